@@ -1,0 +1,49 @@
+// Chunk header events: the file header (MThd) and the headers of tracks, XF
+// chunks and keyboard style chunks. They share the filter bits of End of Track.
+#pragma once
+
+#include "core/event.h"
+
+namespace seqlens {
+
+class CChunkEvent : public CMidiEvent {
+public:
+    using CMidiEvent::CMidiEvent;
+    uint32_t categoryMask() const override { return Category::EndOfTrack; }
+    uint32_t metaKind() const override { return 0x400; }
+    int16_t typeCode() const override { return 2; }
+};
+
+class CMThdEvent : public CChunkEvent {
+public:
+    using CChunkEvent::CChunkEvent;
+    int16_t typeCode() const override { return 1; }
+};
+
+// A header that raises the chunk count and takes the new count as its number.
+class CNumberedChunkEvent : public CChunkEvent {
+public:
+    CNumberedChunkEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
+                        int32_t length, bool statusInFile, int32_t barOffset);
+    int32_t chunkNumber() const { return number_; }
+
+private:
+    int32_t number_;
+};
+
+#define SEQLENS_CHUNK_CLASS(Name)                      \
+    class Name : public CNumberedChunkEvent {          \
+    public:                                            \
+        using CNumberedChunkEvent::CNumberedChunkEvent; \
+    }
+
+SEQLENS_CHUNK_CLASS(CMTrkEvent);
+SEQLENS_CHUNK_CLASS(CXFIHEvent);
+SEQLENS_CHUNK_CLASS(CXFKMEvent);
+SEQLENS_CHUNK_CLASS(CCASMEvent);
+SEQLENS_CHUNK_CLASS(COTScEvent);
+SEQLENS_CHUNK_CLASS(CFNRcEvent);
+
+#undef SEQLENS_CHUNK_CLASS
+
+}  // namespace seqlens

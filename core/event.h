@@ -1,0 +1,135 @@
+// The event model: one object per item of a source file (channel message,
+// system message, meta event, SysEx message, chunk header). An event keeps its
+// bytes, its file offset and its musical position; it builds its protocol line
+// and hex dump on the first request and keeps them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/source_context.h"
+
+namespace seqlens {
+
+// The category bits of the filters (bits 0..25 of the event mask).
+namespace Category {
+inline constexpr uint32_t NoteOff = 0x1;
+inline constexpr uint32_t NoteOn = 0x2;
+inline constexpr uint32_t Aftertouch = 0x4;
+inline constexpr uint32_t ControlChange = 0x8;
+inline constexpr uint32_t ProgramChange = 0x10;
+inline constexpr uint32_t ChannelPressure = 0x20;
+inline constexpr uint32_t PitchWheel = 0x40;
+inline constexpr uint32_t ChannelGroup = 0x7F;
+inline constexpr uint32_t SysEx = 0x80;
+inline constexpr uint32_t System = 0x100;
+inline constexpr uint32_t MetaGroup = 0x3FFFE00;
+inline constexpr uint32_t EndOfTrack = 0x80000;  // also every chunk header
+}  // namespace Category
+
+// The channel-message kind bits of the channel mask.
+namespace KindBit {
+inline constexpr uint32_t Notes = 0x10000;
+inline constexpr uint32_t Aftertouch = 0x20000;
+inline constexpr uint32_t ControlChange = 0x40000;
+inline constexpr uint32_t ProgramChange = 0x80000;
+inline constexpr uint32_t ChannelPressure = 0x100000;
+inline constexpr uint32_t PitchWheel = 0x200000;
+}  // namespace KindBit
+
+// 1 shifted left by the channel number (0..15).
+constexpr uint32_t ChannelBit(int channel) { return uint32_t{1} << (channel & 15); }
+
+class CMidiEvent {
+public:
+    // Copies `length` bytes, stamps the event with `ticks` under the context's
+    // time base and `barOffset`, and moves the context's latest time on.
+    CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
+               bool statusInFile, int32_t barOffset);
+    virtual ~CMidiEvent();
+    CMidiEvent(const CMidiEvent&) = delete;
+    CMidiEvent& operator=(const CMidiEvent&) = delete;
+
+    // Builds line text and hex dump once.
+    void format(SourceContext& ctx);
+    // Back to the unformatted state: the next request formats again.
+    void resetText();
+    std::string lineText(SourceContext& ctx);
+    std::string hexDump(SourceContext& ctx);
+    // The stored texts without formatting (empty before the first request).
+    const std::string& storedLine() const;
+    bool formatted() const { return formatted_; }
+
+    virtual int16_t keyNumber() const { return 1; }
+    virtual bool usesDrumBank() const { return false; }
+
+    // Classification for the filters.
+    virtual uint32_t categoryMask() const { return 0; }
+    virtual uint32_t channelBits() const { return 0; }
+    virtual uint32_t metaKind() const { return 0; }
+    virtual int16_t typeCode() const { return -1; }
+    virtual int16_t metaCode() const { return -1; }
+    virtual int16_t channel() const { return -1; }
+
+    const uint8_t* data() const { return heap_ ? heap_.get() : inline_; }
+    int32_t length() const { return length_; }
+    // Byte `i` of the event, 0 past its end.
+    uint8_t byteAt(int32_t i) const { return i >= 0 && i < length_ ? data()[i] : 0; }
+    uint32_t filePosition() const { return filePosition_; }
+    bool statusInFile() const { return statusInFile_; }
+    const TimeStamp& time() const { return time_; }
+    std::string timeText() const { return time_.text(); }
+
+protected:
+    // Builds the line text; the base builds none.
+    virtual void buildLine(SourceContext& ctx, std::string& line);
+    // Forgets what a derived class worked out while formatting.
+    virtual void onReset() {}
+
+private:
+    void buildHexDump(std::string& hex) const;
+
+    struct Texts {
+        std::string line;
+        std::string hex;
+    };
+
+    std::unique_ptr<uint8_t[]> heap_;
+    std::unique_ptr<Texts> texts_;
+    uint8_t inline_[8] = {};
+    int32_t length_ = 0;
+    uint32_t filePosition_ = 0;
+    TimeStamp time_;
+    bool statusInFile_ = false;
+    bool formatted_ = false;
+};
+
+// Base of every meta event (FF tt len data).
+class CMetaEvent : public CMidiEvent {
+public:
+    static constexpr int32_t PayloadLimit = 512;
+
+    CMetaEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
+               bool statusInFile, int32_t barOffset);
+
+    uint32_t categoryMask() const override;
+    uint32_t metaKind() const override;
+    int16_t typeCode() const override { return 21; }
+    int16_t metaCode() const override;
+
+    // The meta type byte.
+    uint8_t metaType() const { return byteAt(1); }
+    // The bytes after the length field, at most 512 of them.
+    const uint8_t* payload() const { return data() + payloadOffset(); }
+    int32_t payloadLength() const;
+    // Payload byte `i`, 0 past the payload.
+    uint8_t payloadAt(int32_t i) const { return i >= 0 && i < payloadLength() ? payload()[i] : 0; }
+    // The payload as text (bytes as they are, cut at 512).
+    std::string payloadText() const;
+
+private:
+    int32_t payloadOffset() const;
+};
+
+}  // namespace seqlens

@@ -1,0 +1,154 @@
+#include "core/protocol.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/source.h"
+#include "core/summary.h"
+#include "core/text.h"
+#include "refdata/instrument_definition.h"
+
+namespace seqlens {
+
+CProtocolFile::CProtocolFile(const std::string& path, MessageSink& sink) : path_(path) {
+    if (path.empty()) {
+        state_ = 1;
+        return;
+    }
+    errno = 0;
+    file_ = std::fopen(path.c_str(), "a+b");
+    if (!file_) {
+        sink.message(strFormat("File could not be opened  %i", errno));
+        state_ = 1;
+        path_.clear();
+        return;
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+}
+
+CProtocolFile::~CProtocolFile() { close(); }
+
+void CProtocolFile::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+long CProtocolFile::length() const {
+    if (!file_) return -1;
+    std::fflush(file_);
+    long here = std::ftell(file_);
+    if (std::fseek(file_, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(file_);
+    std::fseek(file_, here, SEEK_SET);
+    return end;
+}
+
+void CProtocolFile::writeLine(const std::string& text) {
+    if (!file_) {
+        state_ = 1;
+        return;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            std::fwrite(text.data() + start, 1, i - start, file_);
+            std::fputs("\r\n", file_);
+            start = i + 1;
+        }
+    }
+    std::fwrite(text.data() + start, 1, text.size() - start, file_);
+    std::fputs("\r\n", file_);
+}
+
+const char* CProtocolFile::stateText(int state) {
+    switch (state) {
+        case 0: return "PF_OK";
+        case 1: return "No ProtFile";
+        default: return "NO ERRORTEXT";
+    }
+}
+
+AnalysisOptions fullProtocolOptions() {
+    AnalysisOptions options;
+    options.eventMask = 0x7F | 0x80 | 0x100 | 0x3FFFE00 | EventSwitch::Summary;
+    options.channelMask = 0xFFFF | 0x3F0000;
+    options.metaMask = 0xFFFF;
+    return options;
+}
+
+void runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
+    if (options.eventMask == 0) return;
+    SourceContext& ctx = source.context();
+    out.writeLine("");
+    out.writeLine("S E Q L E N S   P R O T O C O L");
+    out.writeLine(strFormat("File \"%s\"", ctx.sourcePath.c_str()));
+    if (ctx.env.definitionInUse && ctx.env.instruments)
+        out.writeLine(strFormat("Ins-File \"%s\"  Ins-Definition \"%s\"", ctx.env.instruments->path().c_str(),
+                                ctx.env.instruments->definitionName().c_str()));
+    out.writeLine("");
+
+    std::string line;
+    for (size_t i = 0; i < source.eventCount(); ++i) {
+        CMidiEvent& event = source.event(i);
+        uint32_t category = event.categoryMask();
+        if (!(options.eventMask & category)) continue;
+        bool hex = false;
+        if (category & Category::ChannelGroup) {
+            if ((event.channelBits() & options.channelMask) != event.channelBits()) continue;
+            hex = options.eventMask & EventSwitch::HexChannel;
+        } else if (category & Category::MetaGroup) {
+            if (!(event.metaKind() & options.metaMask)) continue;
+            hex = options.eventMask & EventSwitch::HexMeta;
+        } else if (category & Category::SysEx) {
+            hex = options.eventMask & EventSwitch::HexSysEx;
+        }
+        line.clear();
+        if (hex) line = event.hexDump(ctx);
+        line += event.lineText(ctx);
+        out.writeLine(line);
+    }
+
+    if (options.eventMask & EventSwitch::Summary) writeSummary(source, out);
+}
+
+bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPath, const AnalysisOptions& options,
+                 RunHooks& hooks) {
+    NullMessageSink quiet;
+    MessageSink& sink = hooks.sink ? *hooks.sink : quiet;
+    if (!sourceChosen || !source) {
+        sink.message("Select source first");
+        return false;
+    }
+    if (protocolPath.empty()) {
+        sink.message("Select protocol file first");
+        return false;
+    }
+    {
+        CProtocolFile probe(protocolPath, sink);
+        long length = probe.length();
+        if (length == -1) {
+            sink.message("Error open Protfile");
+            protocolPath.clear();
+            return false;
+        }
+        if (length > 0) {
+            AppendChoice choice = hooks.askAppend ? hooks.askAppend() : AppendChoice::Append;
+            if (choice == AppendChoice::Cancel) return false;
+            if (choice == AppendChoice::Clear) {
+                probe.close();
+                std::remove(protocolPath.c_str());
+            }
+        }
+    }
+    CProtocolFile protocol(protocolPath, sink);
+    if (protocol.state() != 0) {
+        sink.message(CProtocolFile::stateText(protocol.state()));
+        return false;
+    }
+    if (hooks.busy) hooks.busy(true);
+    runAnalysis(*source, protocol, options);
+    if (hooks.busy) hooks.busy(false);
+    return true;
+}
+
+}  // namespace seqlens

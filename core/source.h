@@ -1,0 +1,67 @@
+// The parsed source file: reads a Standard MIDI File (with XF and keyboard
+// style chunks) or a SysEx bank at once into an ordered list of events.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/event.h"
+#include "core/source_context.h"
+
+namespace seqlens {
+
+// Result codes of a reading.
+namespace ReadError {
+inline constexpr int16_t Ok = 0;
+inline constexpr int16_t OpenSource = 2;
+inline constexpr int16_t CorruptSyxFile = 6;
+inline constexpr int16_t CorruptSource = 7;
+inline constexpr int16_t NoMThd = 8;
+inline constexpr int16_t NoMTrk = 9;
+}  // namespace ReadError
+
+// "MF OK", "OPEN SOURCE", ... for every code.
+const char* readErrorText(int code);
+
+// The source kind a path names, from its extension in small letters.
+FileKind fileKindOf(const std::string& path);
+
+class CMidiSource {
+public:
+    // Reads the file at `path`.
+    explicit CMidiSource(const std::string& path, const AnalysisEnvironment& env = {});
+    // Reads `bytes` as if they were the file at `path` (the path names the kind).
+    CMidiSource(const std::string& path, std::vector<uint8_t> bytes, const AnalysisEnvironment& env = {});
+    ~CMidiSource();
+    CMidiSource(const CMidiSource&) = delete;
+    CMidiSource& operator=(const CMidiSource&) = delete;
+
+    int16_t readError() const { return readError_; }
+    size_t eventCount() const { return events_.size(); }
+    CMidiEvent& event(size_t index) { return *events_[index]; }
+    const CMidiEvent& event(size_t index) const { return *events_[index]; }
+
+    SourceContext& context() { return ctx_; }
+    const SourceContext& context() const { return ctx_; }
+
+    // Hands in what the user chose (instrument definition, effect definition,
+    // message sink). Texts already built stay until resetTexts.
+    void setEnvironment(const AnalysisEnvironment& env) { ctx_.env = env; }
+    // Every event formats again on its next request (after a new instrument definition).
+    void resetTexts();
+
+private:
+    class Reader;
+    void read(const std::vector<uint8_t>& bytes, bool opened);
+
+    SourceContext ctx_;
+    std::vector<std::unique_ptr<CMidiEvent>> events_;
+    // RPN and NRPN groups still incomplete when reading ended: never listed,
+    // still counted, kept with the source.
+    std::vector<std::unique_ptr<CMidiEvent>> pending_;
+    int16_t readError_ = ReadError::Ok;
+};
+
+}  // namespace seqlens

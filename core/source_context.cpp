@@ -1,0 +1,12 @@
+#include "core/source_context.h"
+
+#include "sysex/sysex_decoder.h"
+
+namespace seqlens {
+
+SourceContext::SourceContext() = default;
+SourceContext::~SourceContext() = default;
+
+MessageSink& SourceContext::sink() { return env.sink ? *env.sink : nullSink_; }
+
+}  // namespace seqlens

@@ -1,0 +1,133 @@
+// Channel voice messages (8n..En) and system common / real-time messages
+// (F1..FE). The reader creates them; their lines are built on first request.
+#pragma once
+
+#include "core/event.h"
+
+namespace seqlens {
+
+// Common base of the seven channel-message classes.
+class CChannelEvent : public CMidiEvent {
+public:
+    using CMidiEvent::CMidiEvent;
+    int16_t channel() const override { return static_cast<int16_t>(byteAt(0) & 15); }
+    uint32_t channelBits() const override { return ChannelBit(channel()) | kindBit(); }
+
+protected:
+    virtual uint32_t kindBit() const = 0;
+};
+
+// Bank select MSB / LSB and program in force for a channel. -1 / 0 / -1 by
+// default, MSB -2 on channel index 9 (General MIDI percussion).
+struct BankProgram {
+    int32_t bankMsb = -1;
+    int32_t bankLsb = 0;
+    int32_t program = -1;
+
+    static BankProgram defaultsFor(int channel) { return BankProgram{channel == 9 ? -2 : -1, 0, -1}; }
+    // MSB x 128 + LSB: -128 General MIDI, -256 General MIDI percussion.
+    int32_t bankNumber() const { return bankMsb * 128 + bankLsb; }
+};
+
+class CNoteOffEvent : public CChannelEvent {
+public:
+    CNoteOffEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
+                  bool statusInFile, int32_t barOffset);
+    uint32_t categoryMask() const override { return 0x1; }
+    int16_t typeCode() const override { return 3; }
+    int16_t keyNumber() const override { return byteAt(1); }
+
+protected:
+    uint32_t kindBit() const override { return KindBit::Notes; }
+};
+
+class CNoteOnEvent : public CChannelEvent {
+public:
+    CNoteOnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
+                 bool statusInFile, int32_t barOffset);
+    uint32_t categoryMask() const override { return 0x2; }
+    int16_t typeCode() const override { return 4; }
+    int16_t keyNumber() const override { return byteAt(1); }
+
+    // The bank and program of the channel's last program change (copied by the reader).
+    BankProgram bank;
+
+protected:
+    uint32_t kindBit() const override { return KindBit::Notes; }
+};
+
+class CAftertouchEvent : public CChannelEvent {
+public:
+    CAftertouchEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
+                     bool statusInFile, int32_t barOffset);
+    uint32_t categoryMask() const override { return 0x4; }
+    int16_t typeCode() const override { return 5; }
+    int16_t keyNumber() const override { return byteAt(1); }
+
+    // -1 / -1 / -1 until the reader copies the channel's last program change.
+    BankProgram bank{-1, -1, -1};
+
+protected:
+    uint32_t kindBit() const override { return KindBit::Aftertouch; }
+};
+
+class CControlChangeEvent : public CChannelEvent {
+public:
+    CControlChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
+                        int32_t length, bool statusInFile, int32_t barOffset);
+    uint32_t categoryMask() const override { return 0x8; }
+    int16_t typeCode() const override { return 6; }
+    uint8_t controller() const { return byteAt(1); }
+    uint8_t value() const { return byteAt(2); }
+
+protected:
+    uint32_t kindBit() const override { return KindBit::ControlChange; }
+};
+
+class CProgramChangeEvent : public CChannelEvent {
+public:
+    CProgramChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
+                        int32_t length, bool statusInFile, int32_t barOffset);
+    uint32_t categoryMask() const override { return 0x10; }
+    int16_t typeCode() const override { return 7; }
+
+    // Filled in by the reader: the bank in force and this program.
+    BankProgram bank;
+
+protected:
+    uint32_t kindBit() const override { return KindBit::ProgramChange; }
+};
+
+class CChannelPressureEvent : public CChannelEvent {
+public:
+    CChannelPressureEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
+                          int32_t length, bool statusInFile, int32_t barOffset);
+    uint32_t categoryMask() const override { return 0x20; }
+    int16_t typeCode() const override { return 8; }
+
+protected:
+    uint32_t kindBit() const override { return KindBit::ChannelPressure; }
+};
+
+class CPitchWheelEvent : public CChannelEvent {
+public:
+    CPitchWheelEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
+                     int32_t length, bool statusInFile, int32_t barOffset);
+    uint32_t categoryMask() const override { return 0x40; }
+    int16_t typeCode() const override { return 9; }
+
+protected:
+    uint32_t kindBit() const override { return KindBit::PitchWheel; }
+};
+
+// System common and real-time messages: F1, F2, F3, F6, F8, F9, FA, FB, FC, FE.
+// One class; the status byte is the kind (type codes 11..20).
+class CSystemEvent : public CMidiEvent {
+public:
+    using CMidiEvent::CMidiEvent;
+    uint32_t categoryMask() const override { return 0x100; }
+    int16_t typeCode() const override;
+    uint8_t status() const { return byteAt(0); }
+};
+
+}  // namespace seqlens

@@ -1,0 +1,45 @@
+// Registered and non-registered parameter numbers: the reader gathers the
+// controllers 101/100 (RPN) or 99/98 (NRPN) with data entry 6 and 38 into one
+// event that stands after the controller that completed it.
+#pragma once
+
+#include "events/channel_events.h"
+
+namespace seqlens {
+
+class CParameterNumberEvent : public CMidiEvent {
+public:
+    CParameterNumberEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
+                          int32_t length, bool statusInFile, int32_t barOffset);
+
+    uint32_t categoryMask() const override { return 0x8; }
+    uint32_t channelBits() const override { return ChannelBit(channel()) | KindBit::ControlChange; }
+    int16_t typeCode() const override { return 6; }
+    int16_t channel() const override { return static_cast<int16_t>(byteAt(0) & 15); }
+
+    // All four controllers linked.
+    bool isComplete() const { return parameterMsb && parameterLsb && dataMsb && dataLsb; }
+    // Parameter number MSB x 128 + LSB, data MSB x 128 + LSB.
+    int32_t parameterNumber() const;
+    int32_t dataValue() const;
+
+    // The linked controller events (owned by the event list).
+    const CControlChangeEvent* parameterMsb = nullptr;
+    const CControlChangeEvent* parameterLsb = nullptr;
+    const CControlChangeEvent* dataMsb = nullptr;
+    const CControlChangeEvent* dataLsb = nullptr;
+};
+
+class CRpnEvent : public CParameterNumberEvent {
+public:
+    CRpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
+              bool statusInFile, int32_t barOffset);
+};
+
+class CNrpnEvent : public CParameterNumberEvent {
+public:
+    CNrpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
+               bool statusInFile, int32_t barOffset);
+};
+
+}  // namespace seqlens

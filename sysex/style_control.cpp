@@ -1,0 +1,8 @@
+#include "sysex/decoders.h"
+#include "sysex/sysex_decoder.h"
+
+namespace seqlens {
+
+void decodeStyleControl(SysExDecoder& d) { d.appendNotYetDocumented(); }
+
+}  // namespace seqlens

@@ -1,0 +1,37 @@
+#include "sysex/sysex_decoder.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "sysex/decoders.h"
+
+namespace seqlens {
+
+std::string SysExDecoder::decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) {
+    result_.clear();
+    std::memset(buffer_, 0, sizeof buffer_);
+    length_ = count > 0 ? count - 1 : 0;
+    int32_t kept = length_ < BufferSize ? length_ : BufferSize;
+    if (kept > 0) std::memcpy(buffer_, bytes + 1, static_cast<size_t>(kept));
+    ctx_ = &ctx;
+    dispatch();
+    ctx_ = nullptr;
+    return result_;
+}
+
+void SysExDecoder::appendFormat(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n > 0) result_.append(text, static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1);
+}
+
+void SysExDecoder::dispatch() {
+    // The manufacturer dispatch arrives with the SysEx decoders.
+    appendText("Unknown SysEx");
+}
+
+}  // namespace seqlens

@@ -1,0 +1,61 @@
+// The SysEx decoder of one parsed source: the message buffer with its address
+// views, the result text and its appenders, and the memory that decoders keep
+// from one message to the next (the effect types selected so far).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sysex/effect_memory.h"
+
+namespace seqlens {
+
+struct SourceContext;
+
+class SysExDecoder {
+public:
+    static constexpr int32_t BufferSize = 512;
+
+    // Decodes one message: `bytes` start with F0, `count` includes it.
+    // Returns the description.
+    std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx);
+
+    // Message byte `n` counted from F0 (byte 1 = manufacturer ID); 0 past the
+    // end of the message or of the 512-byte buffer.
+    uint8_t byte(int32_t n) const {
+        return n >= 1 && n <= BufferSize ? buffer_[n - 1] : 0;
+    }
+    int32_t length() const { return length_; }
+    uint32_t highAddress() const { return byte(4); }
+    uint32_t midAddress() const { return byte(5); }
+    uint32_t lowAddress() const { return byte(6); }
+    uint32_t data1() const { return byte(7); }
+    uint32_t data2() const { return byte(8); }
+
+    // Appenders of every decoder.
+    void appendFormat(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    void appendText(const char* text) { result_ += text; }
+    void appendNotDocumentedByYamaha() { result_ += "not documented by Yamaha "; }
+    void appendNotYetDocumented() { result_ += "(not yet documented!)"; }
+    void appendUnknownValue() { result_ += "(unkown!) "; }
+    const std::string& result() const { return result_; }
+
+    // The context of the message being decoded (valid inside decode only).
+    SourceContext& context() const { return *ctx_; }
+
+    EffectTypeMemory effects;
+
+private:
+    void dispatch();
+
+    uint8_t buffer_[BufferSize] = {};
+    int32_t length_ = 0;
+    std::string result_;
+    SourceContext* ctx_ = nullptr;
+};
+
+}  // namespace seqlens
