@@ -1,5 +1,7 @@
 #include "refdata/instrument_definition.h"
 
+#include "core/text.h"
+
 namespace seqlens {
 
 bool InstrumentDefinitionFile::read(const std::string& path, MessageSink&) {
@@ -15,6 +17,22 @@ bool InstrumentDefinitionFile::selectDefinition(int index) {
 
 std::string InstrumentDefinitionFile::definitionName() const {
     return selected_ >= 0 ? definitions_[static_cast<size_t>(selected_)] : std::string();
+}
+
+bool InstrumentDefinitionFile::LookupPatchNames(int32_t bankNumber, int32_t program, int32_t note,
+                                                PatchNames& names, SummaryState&, MessageSink&) {
+    names.bank = strFormat("%i", bankNumber);
+    names.patch = strFormat("%i", program);
+    if (note >= 0) names.note = strFormat("%3.3d", note);
+    return true;
+}
+
+std::string InstrumentDefinitionFile::LookupRpnName(int32_t number, SummaryState&, MessageSink&) {
+    return strFormat("%i", number);
+}
+
+std::string InstrumentDefinitionFile::LookupNrpnName(int32_t number, SummaryState&, MessageSink&) {
+    return strFormat("%i", number);
 }
 
 }  // namespace seqlens

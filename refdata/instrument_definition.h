@@ -3,12 +3,22 @@
 // this is the interface the rest of the program uses.)
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/message_sink.h"
 
 namespace seqlens {
+
+struct SummaryState;
+
+// The names LookupPatchNames answers.
+struct PatchNames {
+    std::string bank;
+    std::string patch;
+    std::string note;  // only when a note number was given
+};
 
 class InstrumentDefinitionFile {
 public:
@@ -22,6 +32,14 @@ public:
     bool selectDefinition(int index);
     int selectedIndex() const { return selected_; }
     std::string definitionName() const;
+
+    // Bank, patch and (for note >= 0) drum key names of the chosen definition;
+    // General MIDI banks (-128, -256) come from the built-in tables. Problems
+    // go to `sink`; an unknown number sets `summary.unknownPatches`.
+    bool LookupPatchNames(int32_t bankNumber, int32_t program, int32_t note, PatchNames& names,
+                          SummaryState& summary, MessageSink& sink);
+    std::string LookupRpnName(int32_t number, SummaryState& summary, MessageSink& sink);
+    std::string LookupNrpnName(int32_t number, SummaryState& summary, MessageSink& sink);
 
 private:
     std::string path_;
