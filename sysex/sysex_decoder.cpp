@@ -8,15 +8,18 @@
 
 namespace seqlens {
 
-std::string SysExDecoder::decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) {
+void SysExDecoder::load(const uint8_t* bytes, int32_t count, SourceContext& ctx) {
     result_.clear();
     std::memset(buffer_, 0, sizeof buffer_);
     length_ = count > 0 ? count - 1 : 0;
     int32_t kept = length_ < BufferSize ? length_ : BufferSize;
     if (kept > 0) std::memcpy(buffer_, bytes + 1, static_cast<size_t>(kept));
     ctx_ = &ctx;
+}
+
+std::string SysExDecoder::decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) {
+    load(bytes, count, ctx);
     dispatch();
-    ctx_ = nullptr;
     return result_;
 }
 

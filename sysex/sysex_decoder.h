@@ -19,6 +19,9 @@ public:
     // Decodes one message: `bytes` start with F0, `count` includes it.
     // Returns the description.
     std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx);
+    // Takes a message into the buffer and empties the result, without
+    // dispatching it (decode does this first; tests drive one decoder with it).
+    void load(const uint8_t* bytes, int32_t count, SourceContext& ctx);
 
     // Message byte `n` counted from F0 (byte 1 = manufacturer ID); 0 past the
     // end of the message or of the 512-byte buffer.
@@ -44,7 +47,7 @@ public:
     void appendUnknownValue() { result_ += "(unkown!) "; }
     const std::string& result() const { return result_; }
 
-    // The context of the message being decoded (valid inside decode only).
+    // The context of the message being decoded (valid after load).
     SourceContext& context() const { return *ctx_; }
 
     EffectTypeMemory effects;
