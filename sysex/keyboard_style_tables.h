@@ -1,0 +1,56 @@
+// The texts of the style control messages (F0 43 7E ...): style sections,
+// their switch, and the chord names of the chord control messages.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+
+#include "sysex/keyboard_coded_text.h"
+
+namespace seqlens::keyboard {
+
+// Section control (b3 = 00): the section by b4, the switch by b5.
+inline constexpr CodedText StyleSections[] = {
+    {0x00, "INTRO A"},
+    {0x01, "INTRO B"},
+    {0x02, "INTRO C"},
+    {0x03, "INTRO D"},
+    {0x07, "INTRO B PSR-8000"},
+    {0x08, "MAIN A"},
+    {0x09, "MAIN B"},
+    {0x0A, "MAIN C"},
+    {0x0B, "MAIN D"},
+    {0x0F, "MAIN B PSR-8000"},
+    {0x10, "FILL IN AA"},
+    {0x11, "FILL IN BB"},
+    {0x12, "FILL IN CC"},
+    {0x13, "FILL IN DD"},
+    {0x17, "FILL IN BB"},
+    {0x18, "FILL IN AB PSR-8000 or BREAK FILL"},
+    {0x1F, "FILL IN BA PSR-8000"},
+    {0x20, "ENDING A"},
+    {0x21, "ENDING B"},
+    {0x22, "ENDING C"},
+    {0x23, "ENDING D"},
+    {0x27, "ENDING B PSR-8000"},
+};
+inline constexpr const char* UnknownStyleSection = "Unknown Switch";
+inline constexpr CodedText SectionSwitches[] = {{0x00, "Off"}, {0x7F, "On"}};
+inline constexpr const char* UnknownSectionSwitch = "Unknown Switch On/Off";
+
+// Chord control type 1: the root byte splits into an accidental (high
+// nibble) and a root (low nibble); the chord type byte names the chord.
+inline constexpr const char* StyleChordRoots[] = {"", "C", "D", "E", "F", "G", "A", "B"};
+inline constexpr const char* StyleChordAccidentals[] = {"bbb", "bb", "b", "", "#", "##", "###"};
+inline constexpr const char* StyleChordTypes[] = {
+    "   ",     "Maj6",       "Maj7", "Maj7(#11)", "Maj9",  "Maj7(9)", "Maj6(9)", "aug",   "m  ",
+    "m6 ",     "m7 ",        "m7b5", "m9 ",       "m7(9)", "m7(11)",  "minMaj7", "minMaj7(9)",
+    "dim",     "dim7",       "7  ",  "7sus4",     "7b5",   "7(9)",    "7(#11)",  "7(13)", "7(b9)",
+    "7(b13)",  "7(#9)",      "Maj7aug", "7aug",   "1+8",   "1+5",     "sus4",    "1+2+5", "cc",
+};
+static_assert(std::size(StyleChordTypes) == 35);
+
+// Chord control type 2 lists at most this many notes.
+inline constexpr int MaxChordNotes = 10;
+
+}  // namespace seqlens::keyboard
