@@ -43,10 +43,11 @@ inline constexpr const char* UnknownSectionSwitch = "Unknown Switch On/Off";
 inline constexpr const char* StyleChordRoots[] = {"", "C", "D", "E", "F", "G", "A", "B"};
 inline constexpr const char* StyleChordAccidentals[] = {"bbb", "bb", "b", "", "#", "##", "###"};
 inline constexpr const char* StyleChordTypes[] = {
-    "   ",     "Maj6",       "Maj7", "Maj7(#11)", "Maj9",  "Maj7(9)", "Maj6(9)", "aug",   "m  ",
-    "m6 ",     "m7 ",        "m7b5", "m9 ",       "m7(9)", "m7(11)",  "minMaj7", "minMaj7(9)",
-    "dim",     "dim7",       "7  ",  "7sus4",     "7b5",   "7(9)",    "7(#11)",  "7(13)", "7(b9)",
-    "7(b13)",  "7(#9)",      "Maj7aug", "7aug",   "1+8",   "1+5",     "sus4",    "1+2+5", "cc",
+    "   ",    "Maj6",       "Maj7",  "Maj7(#11)", "Maj9",   "Maj7(9)", "Maj6(9)",  // 0..6
+    "aug",    "m  ",        "m6 ",   "m7 ",       "m7b5",   "m9 ",     "m7(9)",    // 7..13
+    "m7(11)", "minMaj7",    "minMaj7(9)", "dim",  "dim7",   "7  ",     "7sus4",    // 14..20
+    "7b5",    "7(9)",       "7(#11)", "7(13)",    "7(b9)",  "7(b13)",  "7(#9)",    // 21..27
+    "Maj7aug", "7aug",      "1+8",   "1+5",       "sus4",   "1+2+5",   "cc",       // 28..34
 };
 static_assert(std::size(StyleChordTypes) == 35);
 
