@@ -53,7 +53,7 @@ std::string normaliseLineEnds(const std::string& raw) {
     std::string text;
     text.reserve(raw.size() + 1);
     for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        if (raw[i] == '\r' && (i + 1 == raw.size() || raw[i + 1] == '\n')) continue;
         text.push_back(raw[i]);
     }
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
@@ -254,7 +254,7 @@ bool InstrumentDefinitionFile::LookupPatchNames(int32_t bankNumber, int32_t prog
         return false;
     }
     // The drum key table carries the name of the patch.
-    if (!findTable(names.patch)) {
+    if (!findTable(tableNameOf(names.patch))) {
         names.note.clear();
         return false;
     }

@@ -404,6 +404,7 @@ TEST(InstrumentDefinitionText, ReadTextLineStopsAtTheLimitAZeroOrTheEnd) {
         {"256 characters", line256 + "\nrest\n", false, line256},
         {"a zero character", std::string("ab\0cd\n", 6), false, "ab"},
         {"a carriage return before the line feed", "ab\r\ncd\n", true, "ab\n"},
+        {"a last line without its line feed", "ab\r", true, "ab\n"},
     };
     for (const Case& c : cases) {
         InstrumentDefinitionFile file;
@@ -473,7 +474,8 @@ TEST(InstrumentDefinitionText, TableNamesFromTheFileAreOnlySearchedFor) {
     // A bank line naming a table whose header looks like a key line, a table
     // name with format directives, and one that ends in blanks an editor hides.
     Loaded k(
-        ".Patch Names\n[0=Trap]\n1=One\n[%s%n%x]\n0=Percent\n[Bank 1]\n0=Blank Trimmed\n"
+        ".Patch Names\n[0=Trap]\n1=One\n[%s%n%x]\n0=Percent\n[Bank 1]\n0=Blank Trimmed\n1=Kit One  \n"
+        ".Note Names\n[Kit One]\n36=Kick\n"
         ".RPN Names\n[R]\n0=Zero\n"
         ".Instrument Definitions\n[K]\nPatch[0]=0=Trap\nPatch[1]=%s%n%x\nPatch[2]=Bank 1   \t\n"
         "RPN=%s%n%d\n");
@@ -484,6 +486,9 @@ TEST(InstrumentDefinitionText, TableNamesFromTheFileAreOnlySearchedFor) {
     names = k.patch(2, 0);
     EXPECT_EQ(names.bank, "Bank 1");
     EXPECT_EQ(names.patch, "Blank Trimmed");
+    names = k.patch(2, 1, 36);
+    EXPECT_EQ(names.patch, "Kit One  ");  // shown as written, searched without the blanks
+    EXPECT_EQ(names.note, "Kick");
     EXPECT_EQ(k.file.LookupRpnName(0, k.summary, k.sink), "");
     EXPECT_EQ(k.sink.messages, (std::vector<std::string>{"Instrumentdefinition: RPN %s%n%d not found"}));
 }
