@@ -172,7 +172,12 @@ int main(int argc, char** argv) {
 
     InstrumentDefinitionFile instruments;
     if (!insPath.empty()) {
-        if (!instruments.read(insPath, sink)) return 2;
+        instruments.read(insPath, sink);
+        if (!instruments.opened()) return 2;  // the reader has said why
+        if (instruments.definitions().empty()) {
+            sink.message(strFormat("Instrument Definition File %s not correct", insPath.c_str()));
+            return 2;
+        }
         if (listDefinitions) {
             for (const std::string& name : instruments.definitions()) std::puts(name.c_str());
             return 0;
