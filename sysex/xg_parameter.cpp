@@ -1,10 +1,11 @@
 // XG parameter changes (43 10), bulk dumps (43 00): the model, the block of
 // the high address, and the walk of a block's parameter table.
+#include <string>
+
+#include "events/names.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
 #include "sysex/xg_parameter_map.h"
-
-#include "events/names.h"
 
 namespace seqlens {
 namespace {
