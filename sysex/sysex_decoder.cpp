@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sysex/decoders.h"
+#include "sysex/manufacturers.h"
+#include "sysex/sysex_routes.h"
 
 namespace seqlens {
 
@@ -32,9 +33,30 @@ void SysExDecoder::appendFormat(const char* format, ...) {
     if (n > 0) result_.append(text, static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1);
 }
 
+bool routeOn(SysExDecoder& d, int32_t n, std::span<const SysExRoute> routes) {
+    for (const SysExRoute& route : routes) {
+        if (route.code == d.byte(n)) {
+            route.decode(d);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Byte 1, the manufacturer ID.
+constexpr SysExRoute Manufacturers[] = {
+    {0x41, decodeRolandMessage},
+    {0x43, decodeYamahaMessage},
+    {0x7E, decodeUniversalNonRealTime},
+    {0x7F, decodeUniversalRealTime},
+};
+
+}  // namespace
+
 void SysExDecoder::dispatch() {
-    // The manufacturer dispatch arrives with the SysEx decoders.
-    appendText("Unknown SysEx");
+    if (!routeOn(*this, 1, Manufacturers)) decodeOtherManufacturer(*this);
 }
 
 }  // namespace seqlens

@@ -1,12 +1,128 @@
+// XG parameter changes (43 10), bulk dumps (43 00): the model, the block of
+// the high address, and the walk of a block's parameter table.
+#include <string>
+
+#include "events/names.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
+#include "sysex/xg_parameter_map.h"
 
 namespace seqlens {
+namespace {
 
-void decodeXgParameterChange(SysExDecoder& d) { d.appendNotYetDocumented(); }
+// High addresses and their blocks; hh of the first and last address.
+struct XgBlockRoute {
+    uint8_t first;
+    uint8_t last;
+    void (*decode)(SysExDecoder&);
+};
 
-void decodeXgBulkDump(SysExDecoder& d) { d.appendNotYetDocumented(); }
+constexpr XgBlockRoute XgBlocks[] = {
+    {0x00, 0x00, decodeXgSystem},
+    {0x02, 0x03, decodeXgEffect},  // effect 1 (reverb, chorus, variation, multi EQ) and 2 (insertion)
+    {0x04, 0x04, decodeXgSpecialEffect},
+    {0x08, 0x08, decodeXgMultiPart},
+    {0x0A, 0x0A, decodeXgOffsetLevelControl},
+    {0x10, 0x10, decodeXgAdPart},
+    {0x30, 0x3F, decodeXgDrumSetup},
+    {0x70, 0x70, decodeXgPluginBoard},
+};
 
-void decodeXgDumpRequest(SysExDecoder& d) { d.appendNotYetDocumented(); }
+std::string receiveChannelText(uint32_t v) {
+    v &= 0x7F;
+    if (v < 16) return std::to_string(v + 1);
+    return v == 0x7F ? "OFF" : "";
+}
+
+}  // namespace
+
+const char* textOf(const TextChoice& choice, uint32_t code) {
+    for (const CodeText& t : choice.texts)
+        if (t.code == code) return t.text;
+    return choice.otherwise;
+}
+
+int32_t xgValue(ValueRule rule, uint32_t data) {
+    // Signed from here on: several rules go below zero, and their divisions
+    // truncate toward zero.
+    int32_t v = static_cast<int32_t>(data);
+    switch (rule) {
+        case ValueRule::Centred: return v - 64;
+        case ValueRule::LowNibble: return v & 0x0F;
+        case ValueRule::FilterCents: return v * 19050 / 127 - 9600;
+        case ValueRule::AmplitudePercent: return v * 200 / 127 - 100;
+        case ValueRule::EqGain: return v * 3 / 16 - 11;
+        case ValueRule::EqBassFrequency: return ((v - 4) * 1968 / 6 + 320) / 36;
+        case ValueRule::EqTrebleFrequency: return static_cast<int32_t>((v - 28) * 516.6666666666666 + 500);
+        default: return v;
+    }
+}
+
+void appendXgParameter(SysExDecoder& d, const XgBlock& block) {
+    const XgParameter* row = &block.otherwise;
+    for (const XgParameter& p : block.parameters) {
+        if (p.low == d.lowAddress()) {
+            row = &p;
+            break;
+        }
+    }
+    uint32_t v = d.data1();
+    switch (row->rule) {
+        case ValueRule::None:
+            d.appendText(row->format);
+            break;
+        case ValueRule::Note:
+            d.appendFormat(row->format, NoteName(static_cast<int>(v)).c_str());
+            break;
+        case ValueRule::ReceiveChannel:
+            d.appendFormat(row->format, receiveChannelText(v).c_str());
+            break;
+        case ValueRule::Choice:
+            d.appendFormat(row->format, textOf(*row->choice, v));
+            break;
+        case ValueRule::OffOrNumber:
+            d.appendText(row->format);
+            if (v == 0)
+                d.appendText("Off");
+            else
+                d.appendFormat("%i", static_cast<int>(v));
+            break;
+        case ValueRule::LowAddress:
+            d.appendFormat(row->format, d.lowAddress());
+            break;
+        default:
+            d.appendFormat(row->format, xgValue(row->rule, v));
+            break;
+    }
+}
+
+void decodeXgParameterChange(SysExDecoder& d) {
+    // Another model is named and then read by the XG map all the same.
+    if (d.byte(3) == 0x4C)
+        d.appendText("(XG) ");
+    else
+        d.appendFormat("(unknown Mod. %2.2x) ", d.byte(3));
+    uint32_t hh = d.highAddress();
+    for (const XgBlockRoute& block : XgBlocks) {
+        if (hh >= block.first && hh <= block.last) {
+            block.decode(d);
+            return;
+        }
+    }
+    d.appendFormat("High Adress %2.2x unknown ", hh);
+}
+
+void decodeXgPluginBoard(SysExDecoder& d) {
+    d.appendFormat("Assign Plugin Board, Type  = hex %2.2x, Part = %i", d.midAddress(), static_cast<int>(d.data1()) + 1);
+}
+
+void decodeXgBulkDump(SysExDecoder& d) {
+    // Byte count (MSB, LSB) and start address; the data are not shown.
+    if (d.byte(3) == 0x4C)
+        d.appendFormat("Bulk Dump: Bytecount %i, Adress %2.2x %2.2x %2.2x, Data ...", d.byte(4) * 128 + d.byte(5),
+                       d.byte(6), d.byte(7), d.byte(8));
+    else
+        d.appendFormat("Adress %2.2x %2.2x %2.2x not yet documented", 0, d.byte(3), d.byte(4));
+}
 
 }  // namespace seqlens

@@ -1,0 +1,39 @@
+// XG system block (high address 00, mid address 00).
+#include "sysex/sysex_decoder.h"
+#include "sysex/xg_parameter_map.h"
+
+namespace seqlens {
+namespace {
+
+constexpr CodeText SystemOnTexts[] = {{0, ""}};
+constexpr TextChoice SystemOnData{SystemOnTexts, "??"};
+constexpr TextChoice ResetData{SystemOnTexts, "unknown Data"};
+
+// Master tune comes as four nibbles, each address shown alone.
+constexpr XgParameter SystemParameters[] = {
+    {0x00, "Master Tune, Data %i ", ValueRule::Raw},
+    {0x01, "Master Tune, Data %i ", ValueRule::Raw},
+    {0x02, "Master Tune, Data %i ", ValueRule::Raw},
+    {0x03, "Master Tune, Data %i ", ValueRule::Raw},
+    {0x04, "Master Volume %i", ValueRule::Raw},
+    {0x06, "Transpose %i ", ValueRule::Centred},
+    {0x7D, "Drum Setup Reset, no. %i ", ValueRule::Raw},
+    {0x7E, "XG System On %s ", ValueRule::Choice, &SystemOnData},
+    {0x7F, "All Parameters Reset %s ", ValueRule::Choice, &ResetData},
+};
+static_assert(xgcheck::fitsRules(SystemParameters));
+
+constexpr XgBlock SystemBlock{SystemParameters, {0, "Unknown Low Address %2.2x ", ValueRule::LowAddress}};
+static_assert(xgcheck::fitsRule(SystemBlock.otherwise));
+
+}  // namespace
+
+void decodeXgSystem(SysExDecoder& d) {
+    if (d.midAddress() != 0) {
+        d.appendFormat("Unknown Mid Address %2.2x ", d.midAddress());
+        return;
+    }
+    appendXgParameter(d, SystemBlock);
+}
+
+}  // namespace seqlens
