@@ -210,6 +210,12 @@ TEST(StyleBlock, ChannelTableShowsChannelsFromOneAndNamesItsFields) {
           "  Note Mute:       0f ff", "  Chord Mute:      03 ff ff ff fe", "  NTR:             Root Fixed",
           "  NTT:             Harmonic Minor", "  High Key:        C3 ", "  Note Low Limit:  C-2",
           "  Note High Limit: G8 ", "  RTR:             Note Generator"}},
+        // A 0 byte of the voice name adds no character.
+        {channelTable(1, "Pad\0\0\0\0\0", 1, 1, 0, 0, 0, 1, 60, 0x24, 0x60, 0),
+         {"  Source Chan.:    2", "  Voice Name:      Pad", "  Dest. Chan.:     2", "  Editable Chan.:  yes",
+          "  Note Mute:       0f ff", "  Chord Mute:      03 ff ff ff fe", "  NTR:             Root Trans",
+          "  NTT:             Melody", "  High Key:        C3 ", "  Note Low Limit:  C1 ",
+          "  Note High Limit: C6 ", "  RTR:             Stop"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = splitLines(styleBlock(chunkBytes("Ctab", c.table)));
@@ -247,23 +253,22 @@ TEST(StyleBlock, NamesTheTranspositionTableAndRetriggerRuleAndMarksUnknownValues
 }
 
 TEST(StyleBlock, ShortChannelTableReadsTheMissingBytesAsZero) {
-    // Source channel 3 and "Pad", then the content ends; an MHtr follows.
-    std::string block = styleBlock(concat({chunkBytes("Ctab", {2, 'P', 'a', 'd'}), chunkBytes("MHtr", {})}));
+    // A long Cntt fills the work area first; then a Ctab of source channel 3
+    // and "Pad" ends early, and an MHtr follows.
+    std::string block = styleBlock(concat({chunkBytes("Cntt", Bytes(30, 0x55)), chunkBytes("Ctab", {2, 'P', 'a', 'd'}),
+                                           chunkBytes("MHtr", {})}));
     std::vector<std::string> lines = splitLines(block);
+    ASSERT_EQ(lines.size(), 19u);
+    lines.erase(lines.begin() + 10);  // the source chord
     std::vector<std::string> expected = {
-        "", "", "Style Chunk Ctab: 00 00 00 04 ",
+        "Style Chunk Ctab: 00 00 00 04 ",
         "  Source Chan.:    3", "  Voice Name:      Pad", "  Dest. Chan.:     1", "  Editable Chan.:  no",
-        "  Note Mute:       00 00", "  Chord Mute:      00 00 00 00 00",
-    };
-    ASSERT_GE(lines.size(), 18u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9), expected);
-    std::vector<std::string> rest(lines.begin() + 10, lines.end());
-    std::vector<std::string> expectedRest = {
-        "  NTR:             Root Trans", "  NTT:             Bypass",      "  High Key:        C-2",
-        "  Note Low Limit:  C-2",        "  Note High Limit: C-2",         "  RTR:             Stop",
+        "  Note Mute:       00 00", "  Chord Mute:      00 00 00 00 00", "  NTR:             Root Trans",
+        "  NTT:             Bypass", "  High Key:        C-2", "  Note Low Limit:  C-2",
+        "  Note High Limit: C-2", "  RTR:             Stop",
         "Style Chunk MHtr: 00 00 00 00 ", "",
     };
-    EXPECT_EQ(rest, expectedRest);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), expected);
 }
 
 // Needs the chord names of the XF chord events: the source chord root counts
