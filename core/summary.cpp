@@ -1,7 +1,6 @@
 #include "core/summary.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <utility>
 
