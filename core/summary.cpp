@@ -20,20 +20,32 @@ struct SystemFlags {
     bool gm2 = false;
 };
 
-// A system-on message exactly as the SysEx lines recognise it: the bytes after
-// F0, -1 for a byte that is not compared (the device number of universal
-// messages), and the flag it sets.
+// One byte of a message compared under a mask: {value} must match whole,
+// {value, 0xF0} only in its high nibble, {0, 0} is not compared.
+struct MaskedByte {
+    uint8_t value;
+    uint8_t mask = 0xFF;
+};
+
+// A system-on message by the bytes after F0, whatever device it addresses,
+// and the flag it sets.
 struct SystemOnMessage {
-    int16_t bytes[8];
+    MaskedByte bytes[9];
     int count;
     bool SystemFlags::*flag;
 };
 
+constexpr MaskedByte AnyDevice{0, 0};
+
 constexpr SystemOnMessage SystemOnMessages[] = {
-    {{0x7E, -1, 0x09, 0x01}, 4, &SystemFlags::gm},                            // "Turn General Midi System On"
-    {{0x7E, -1, 0x09, 0x03}, 4, &SystemFlags::gm2},                           // "Turn General Midi2 (GM2) System On"
-    {{0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00}, 7, &SystemFlags::xg},        // "(XG) XG System On "
-    {{0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00}, 8, &SystemFlags::gs},  // "Turn TG300B (Roland GS Emulation) On"
+    // General MIDI System On: 7E dev 09 01
+    {{{0x7E}, AnyDevice, {0x09}, {0x01}}, 4, &SystemFlags::gm},
+    // General MIDI 2 System On: 7E dev 09 03
+    {{{0x7E}, AnyDevice, {0x09}, {0x03}}, 4, &SystemFlags::gm2},
+    // XG System On: 43 1n 4C 00 00 7E 00
+    {{{0x43}, {0x10, 0xF0}, {0x4C}, {0x00}, {0x00}, {0x7E}, {0x00}}, 7, &SystemFlags::xg},
+    // GS reset: 41 dev 42 12 40 00 7F 00 41
+    {{{0x41}, AnyDevice, {0x42}, {0x12}, {0x40}, {0x00}, {0x7F}, {0x00}, {0x41}}, 9, &SystemFlags::gs},
 };
 
 // The bytes of a SysEx event after F0 (and, in a MIDI file, after its length field).
@@ -51,12 +63,13 @@ void messageBody(const CMidiEvent& event, FileKind kind, const uint8_t*& body, i
 bool matches(const SystemOnMessage& message, const uint8_t* body, int32_t count) {
     if (count < message.count) return false;
     for (int i = 0; i < message.count; ++i)
-        if (message.bytes[i] >= 0 && body[i] != message.bytes[i]) return false;
+        if ((body[i] & message.bytes[i].mask) != message.bytes[i].value) return false;
     return true;
 }
 
 // GM, XG, GS and GM2 as the file holds them: set by the system-on messages
-// anywhere in the file, whether or not a run has shown them.
+// anywhere in the file, whether or not a run has shown them, and for every
+// device number (a sound module answers its own; the file says what it wants).
 SystemFlags systemFlags(CMidiSource& source) {
     const SourceContext& ctx = source.context();
     SystemFlags flags{ctx.summary.gm, ctx.summary.xg, ctx.summary.gs, ctx.summary.gm2};
