@@ -15,12 +15,12 @@ int16_t CMThdEvent::formatCode() const {
 
 void CMThdEvent::buildLine(SourceContext&, std::string& line) {
     int16_t code = formatCode();
-    const char* format = code == 4 ? "SMF0" : code == 5 ? "SMF1" : "SMF ?";
+    const char* smf = code == 4 ? "SMF0" : code == 5 ? "SMF1" : "SMF ?";
     int32_t tracks = numberOfTracks();
     appendFormat(line,
                  "\n***************  MThd  S M F  M I D I  F I L E  H E A D E R  ******************\n"
                  "%s, %i %s, %s%i\n",
-                 format, tracks, tracks == 1 ? "Track" : "Tracks", " PPQN = ", division());
+                 smf, tracks, tracks == 1 ? "Track" : "Tracks", " PPQN = ", division());
 }
 
 CNumberedChunkEvent::CNumberedChunkEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
