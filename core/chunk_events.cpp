@@ -1,11 +1,65 @@
 #include "core/chunk_events.h"
 
+#include "core/style_chunks.h"
+#include "core/text.h"
+
 namespace seqlens {
+
+int16_t CMThdEvent::formatCode() const {
+    switch (byteAt(9)) {
+        case 0: return 4;
+        case 1: return 5;
+        default: return -1;
+    }
+}
+
+void CMThdEvent::buildLine(SourceContext&, std::string& line) {
+    int16_t code = formatCode();
+    const char* smf = code == 4 ? "SMF0" : code == 5 ? "SMF1" : "SMF ?";
+    int32_t tracks = numberOfTracks();
+    appendFormat(line,
+                 "\n***************  MThd  S M F  M I D I  F I L E  H E A D E R  ******************\n"
+                 "%s, %i %s, %s%i\n",
+                 smf, tracks, tracks == 1 ? "Track" : "Tracks", " PPQN = ", division());
+}
 
 CNumberedChunkEvent::CNumberedChunkEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
                                          const uint8_t* bytes, int32_t length, bool statusInFile,
                                          int32_t barOffset)
     : CChunkEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset),
       number_(++ctx.summary.chunkCount) {}
+
+void CMTrkEvent::buildLine(SourceContext&, std::string& line) {
+    appendFormat(line, "\n***************  MTrk  S M F  T R A C K  H E A D E R  Track %i  ******************",
+                 chunkNumber());
+}
+
+void CXFIHEvent::buildLine(SourceContext&, std::string& line) {
+    appendFormat(line, "\n***************  XFIH  X F  C O M M O N  H E A D E R  Track %i  ******************",
+                 chunkNumber());
+}
+
+void CXFKMEvent::buildLine(SourceContext&, std::string& line) {
+    // The one banner without a leading line feed.
+    appendFormat(line, "***************  XFKM  X F  L A N G U A G E  H E A D E R  Chunk %i  **************",
+                 chunkNumber());
+}
+
+void CCASMEvent::buildLine(SourceContext&, std::string& line) {
+    appendFormat(line,
+                 "\n***************  CASM  Y A M A H A   S T Y L E   H E A D E R   Chunk %i  ******************",
+                 chunkNumber());
+    decodeStyleChunks(data(), length(), line);
+}
+
+void COTScEvent::buildLine(SourceContext&, std::string& line) {
+    appendFormat(line, "\n***************  OTSc  Y A M A H A   S T Y L E  O T S  Chunk %i  *****************",
+                 chunkNumber());
+}
+
+void CFNRcEvent::buildLine(SourceContext&, std::string& line) {
+    appendFormat(line, "\n***************  FNRc  Y A M A H A   S T Y L E  Music Finder  Chunk %i  **********",
+                 chunkNumber());
+}
 
 }  // namespace seqlens

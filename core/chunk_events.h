@@ -1,5 +1,6 @@
 // Chunk header events: the file header (MThd) and the headers of tracks, XF
-// chunks and keyboard style chunks. They share the filter bits of End of Track.
+// chunks and keyboard style chunks. They share the filter bits of End of Track
+// and show as banner lines that separate the tracks and chunks.
 #pragma once
 
 #include "core/event.h"
@@ -14,10 +15,19 @@ public:
     int16_t typeCode() const override { return 2; }
 };
 
+// The 14 header bytes: "MThd", length, format, tracks, division.
 class CMThdEvent : public CChunkEvent {
 public:
     using CChunkEvent::CChunkEvent;
     int16_t typeCode() const override { return 1; }
+
+    // 4 for format 0, 5 for format 1, -1 for any other format value.
+    int16_t formatCode() const;
+    int32_t numberOfTracks() const { return byteAt(10) * 256 + byteAt(11); }
+    int32_t division() const { return byteAt(12) * 256 + byteAt(13); }
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
 };
 
 // A header that raises the chunk count and takes the new count as its number.
@@ -31,15 +41,20 @@ private:
     int32_t number_;
 };
 
-#define SEQLENS_CHUNK_CLASS(Name)                      \
-    class Name : public CNumberedChunkEvent {          \
-    public:                                            \
-        using CNumberedChunkEvent::CNumberedChunkEvent; \
+#define SEQLENS_CHUNK_CLASS(Name)                                         \
+    class Name : public CNumberedChunkEvent {                             \
+    public:                                                               \
+        using CNumberedChunkEvent::CNumberedChunkEvent;                   \
+                                                                          \
+    protected:                                                            \
+        void buildLine(SourceContext& ctx, std::string& line) override;   \
     }
 
 SEQLENS_CHUNK_CLASS(CMTrkEvent);
 SEQLENS_CHUNK_CLASS(CXFIHEvent);
 SEQLENS_CHUNK_CLASS(CXFKMEvent);
+// Holds the whole chunk (header and content); its line carries the decoded
+// style block after the banner.
 SEQLENS_CHUNK_CLASS(CCASMEvent);
 SEQLENS_CHUNK_CLASS(COTScEvent);
 SEQLENS_CHUNK_CLASS(CFNRcEvent);
