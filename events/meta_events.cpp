@@ -135,8 +135,10 @@ void CKeySignatureEvent::buildLine(SourceContext&, std::string& line) {
     bool minor = payloadAt(1) != 0;
     // A minor key is named by its relative major three fifths up.
     int index = sharps + (minor ? 3 : 0);
-    // Keys beyond the circle (a malformed file) read "?".
-    const char* name = index >= -KeyRange && index <= KeyRange ? KeyNames[index + KeyRange] : "?";
+    // Signatures beyond eleven sharps or flats, and minor keys beyond the
+    // circle (a malformed file), read "?".
+    bool known = sharps >= -KeyRange && sharps <= KeyRange && index <= KeyRange;
+    const char* name = known ? KeyNames[index + KeyRange] : "?";
     appendFormat(line, "%s\t\"KeySignature\"\tkey %s%s", timeText().c_str(), name, minor ? "m" : "");
 }
 
