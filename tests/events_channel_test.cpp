@@ -137,6 +137,19 @@ TEST(ChannelLines, DrumNotesAreNamedOnlyInPercussionBanksAndWithADefinition) {
     EXPECT_EQ(lines[3], "001:01:000\tchan 02\tNote On \tnote C1 \tvel 100");
 }
 
+TEST(BankProgram, FourBanksHoldDrumKits) {
+    const struct {
+        int32_t msb, lsb;
+        bool percussion;
+    } cases[] = {
+        {64, 0, true},   {126, 0, true},  {127, 0, true},  {-2, 0, true},  // 8192, 16128, 16256, -256
+        {127, 1, false}, {126, 1, false}, {64, 1, false},  {-1, 0, false},  // 16257, 16129, 8193, -128
+        {-1, -1, false}, {0, 0, false},   {63, 0, false},  {125, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ((BankProgram{c.msb, c.lsb, 0}.isPercussion()), c.percussion) << c.msb << "/" << c.lsb;
+}
+
 TEST(ChannelLines, ReaderCopiesTheBankOfTheLastProgramChange) {
     auto source = parse(fileOf({
         {0x99, 0x26, 0x64},

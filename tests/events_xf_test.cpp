@@ -30,6 +30,9 @@ TEST(ChordName, RootAccidentalsFollowTheLetterAndTypesComeLast) {
         {0x44, 0x13, false, "chord F#7 "},
         {0x11, 0x00, false, "chord Cbb "},
         {0x01, 0x08, false, "chord Cbbbm "},
+        {0x20, 0x00, false, "chord ?b "},     // high nibble 2, root index 0
+        {0x00, 0x00, false, "chord ?bbb "},
+        {0x40, 0x00, false, "chord ?# "},
         {0x63, 0x11, false, "chord E###dim "},
         {0x7F, 0x00, false, ""},  // no chord
         {0x31, 0x26, false, "chord C?? "},
