@@ -16,7 +16,10 @@ std::vector<std::string> shortLines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (const std::string& line : lines) {
         size_t name = line.find("\tControlChange\t\"");
-        out.push_back(name == std::string::npos ? line : "CC " + line.substr(name + 16, 3) + line.substr(line.rfind('\t')));
+        if (name == std::string::npos)
+            out.push_back(line);
+        else
+            out.push_back("CC " + line.substr(name + 16, 3) + line.substr(line.rfind('\t')));
     }
     return out;
 }
