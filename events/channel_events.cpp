@@ -1,5 +1,10 @@
 #include "events/channel_events.h"
 
+#include "core/text.h"
+#include "events/names.h"
+#include "refdata/gm_names.h"
+#include "refdata/instrument_definition.h"
+
 namespace seqlens {
 
 CNoteOffEvent::CNoteOffEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
@@ -58,19 +63,161 @@ CPitchWheelEvent::CPitchWheelEvent(SourceContext& ctx, uint32_t filePosition, in
     ++ctx.summary.pitchWheel;
 }
 
+InstrumentDefinitionFile* definitionInUse(SourceContext& ctx) {
+    return ctx.env.definitionInUse ? ctx.env.instruments : nullptr;
+}
+
+namespace {
+
+// The names a definition gives a bank, program and (for note >= 0) drum key.
+PatchNames lookupPatch(InstrumentDefinitionFile& definition, SourceContext& ctx, const BankProgram& bank,
+                       int32_t note) {
+    PatchNames names;
+    definition.LookupPatchNames(bank.bankNumber(), bank.program, note, names, ctx.summary, ctx.sink());
+    return names;
+}
+
+// How a controller value is shown.
+enum class ControllerValue { Plain, Switch, Centred };
+
+ControllerValue valueRuleOf(int controller) {
+    if (controller >= 64 && controller <= 67) return ControllerValue::Switch;
+    if (controller >= 71 && controller <= 74) return ControllerValue::Centred;
+    return ControllerValue::Plain;
+}
+
+}  // namespace
+
+void CNoteOffEvent::buildLine(SourceContext&, std::string& line) {
+    appendFormat(line, "%s\tchan %2.2d\tNote Off\tnote %s", timeText().c_str(), channel() + 1,
+                 NoteName(byteAt(1)).c_str());
+}
+
+void CNoteOnEvent::buildLine(SourceContext& ctx, std::string& line) {
+    int note = byteAt(1);
+    int velocity = byteAt(2);
+    std::string time = timeText();
+    std::string noteText = NoteName(note);
+    if (velocity == 0) {
+        appendFormat(line, "%s\tchan %2.2d\tNote Off\tnote %s", time.c_str(), channel() + 1, noteText.c_str());
+        return;
+    }
+    InstrumentDefinitionFile* definition = definitionInUse(ctx);
+    if (usesDrumBank() && definition) {
+        PatchNames names = lookupPatch(*definition, ctx, bank, note);
+        appendFormat(line, "%s\tchan %2.2d\tNote On \tnote %s \"%s\"\tvel %3.3d", time.c_str(), channel() + 1,
+                     noteText.c_str(), names.note.c_str(), velocity);
+        return;
+    }
+    appendFormat(line, "%s\tchan %2.2d\tNote On \tnote %s\tvel %3.3d", time.c_str(), channel() + 1,
+                 noteText.c_str(), velocity);
+}
+
+void CAftertouchEvent::buildLine(SourceContext& ctx, std::string& line) {
+    int note = byteAt(1);
+    int pressure = byteAt(2);
+    std::string time = timeText();
+    std::string noteText = NoteName(note);
+    if (bank.isPercussion()) {
+        // Without a definition the drum name stays empty: the quotes show anyway.
+        std::string drum;
+        if (InstrumentDefinitionFile* definition = definitionInUse(ctx))
+            drum = lookupPatch(*definition, ctx, bank, note).note;
+        appendFormat(line, "%s\tchan %2.2d\tAftertouch\tnote %s \"%s\"\tpress %3.3d", time.c_str(), channel() + 1,
+                     noteText.c_str(), drum.c_str(), pressure);
+        return;
+    }
+    appendFormat(line, "%s\tchan %2.2d\tAftertouch\tnote %s\tpress %3.3d", time.c_str(), channel() + 1,
+                 noteText.c_str(), pressure);
+}
+
+void CControlChangeEvent::buildLine(SourceContext&, std::string& line) {
+    int number = controller();
+    int v = value();
+    // A malformed file can carry a controller byte above 127: it is named
+    // like the unassigned controllers.
+    std::string name = number < 128 ? controllerName(number) : strFormat("%3.3d Unknown Controller", number);
+    std::string valueText;
+    switch (valueRuleOf(number)) {
+        case ControllerValue::Switch: valueText = v < 64 ? "OFF" : "ON"; break;
+        case ControllerValue::Centred: valueText = strFormat("%4.3d", v - 64); break;
+        case ControllerValue::Plain: valueText = strFormat("%4.3d", v); break;
+    }
+    appendFormat(line, "%s\tchan %2.2d\tControlChange\t\"%s\"\t%s", timeText().c_str(), channel() + 1, name.c_str(),
+                 valueText.c_str());
+}
+
+void CProgramChangeEvent::buildLine(SourceContext& ctx, std::string& line) {
+    if (InstrumentDefinitionFile* definition = definitionInUse(ctx)) {
+        PatchNames names = lookupPatch(*definition, ctx, bank, -1);
+        appendFormat(line, "%s\tchan %2.2d\tProgramChange\t\"%s\"\t\"%s\"", timeText().c_str(), channel() + 1,
+                     names.bank.c_str(), names.patch.c_str());
+        return;
+    }
+    appendFormat(line, "%s\tchan %2.2d\tProgramChange\t voice %2.2d", timeText().c_str(), channel() + 1,
+                 bank.program + 1);
+}
+
+void CChannelPressureEvent::buildLine(SourceContext&, std::string& line) {
+    appendFormat(line, "%s\tchan %2.2d\tChannelPressure\tpress %3.3d", timeText().c_str(), channel() + 1, byteAt(1));
+}
+
+void CPitchWheelEvent::buildLine(SourceContext&, std::string& line) {
+    // 0 at the centre, -8192 (00 00) .. 8191 (7F 7F)
+    int32_t pitch = (byteAt(2) - 64) * 128 + byteAt(1);
+    appendFormat(line, "%s\tchan %2.2d\tPitchWheel\t%i", timeText().c_str(), channel() + 1, pitch);
+}
+
+namespace {
+
+// What follows the name of a system message.
+enum class SystemValue { None, DataByte, FourteenBit };
+
+// Status byte, type code, name and the label of the value shown after it.
+struct SystemMessage {
+    uint8_t status;
+    int16_t typeCode;
+    const char* name;
+    const char* valueLabel;
+    SystemValue value;
+};
+
+constexpr SystemMessage SystemMessages[] = {
+    {0xF1, 11, "QuarterFrame", "Timecode Value", SystemValue::DataByte},
+    {0xF2, 12, "PositionPointer", "Midi Beat", SystemValue::FourteenBit},
+    {0xF3, 13, "SongSelect", "Song", SystemValue::DataByte},
+    {0xF6, 14, "TuneRequest", "", SystemValue::None},
+    {0xF8, 15, "MidiClock", "", SystemValue::None},
+    {0xF9, 16, "Tick", "", SystemValue::None},
+    {0xFA, 17, "MidiStart", "", SystemValue::None},
+    {0xFB, 18, "MidiContinue", "", SystemValue::None},
+    {0xFC, 19, "MidiStop", "", SystemValue::None},
+    {0xFE, 20, "ActiveSense", "", SystemValue::None},
+};
+
+const SystemMessage* findSystemMessage(uint8_t status) {
+    for (const SystemMessage& message : SystemMessages)
+        if (message.status == status) return &message;
+    return nullptr;
+}
+
+}  // namespace
+
 int16_t CSystemEvent::typeCode() const {
-    switch (status()) {
-        case 0xF1: return 11;
-        case 0xF2: return 12;
-        case 0xF3: return 13;
-        case 0xF6: return 14;
-        case 0xF8: return 15;
-        case 0xF9: return 16;
-        case 0xFA: return 17;
-        case 0xFB: return 18;
-        case 0xFC: return 19;
-        case 0xFE: return 20;
-        default: return -1;
+    const SystemMessage* message = findSystemMessage(status());
+    return message ? message->typeCode : -1;
+}
+
+void CSystemEvent::buildLine(SourceContext&, std::string& line) {
+    const SystemMessage* message = findSystemMessage(status());
+    if (!message) return;
+    appendFormat(line, "%s\t\"%s\"\t", timeText().c_str(), message->name);
+    switch (message->value) {
+        case SystemValue::None: break;
+        case SystemValue::DataByte: appendFormat(line, "%s %i", message->valueLabel, byteAt(1)); break;
+        case SystemValue::FourteenBit:
+            appendFormat(line, "%s %i", message->valueLabel, byteAt(1) + 128 * byteAt(2));
+            break;
     }
 }
 

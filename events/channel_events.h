@@ -6,6 +6,12 @@
 
 namespace seqlens {
 
+class InstrumentDefinitionFile;
+
+// The instrument definition that names programs, drum keys and parameter
+// numbers, or null while the user has chosen none.
+InstrumentDefinitionFile* definitionInUse(SourceContext& ctx);
+
 // Common base of the seven channel-message classes.
 class CChannelEvent : public CMidiEvent {
 public:
@@ -27,6 +33,12 @@ struct BankProgram {
     static BankProgram defaultsFor(int channel) { return BankProgram{channel == 9 ? -2 : -1, 0, -1}; }
     // MSB x 128 + LSB: -128 General MIDI, -256 General MIDI percussion.
     int32_t bankNumber() const { return bankMsb * 128 + bankLsb; }
+    // Banks whose programs are drum kits: MSB 64, 126 or 127 with LSB 0, and
+    // General MIDI percussion on channel 10.
+    bool isPercussion() const {
+        int32_t number = bankNumber();
+        return number == 8192 || number == 16128 || number == 16256 || number == -256;
+    }
 };
 
 class CNoteOffEvent : public CChannelEvent {
@@ -38,6 +50,7 @@ public:
     int16_t keyNumber() const override { return byteAt(1); }
 
 protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
     uint32_t kindBit() const override { return KindBit::Notes; }
 };
 
@@ -48,11 +61,13 @@ public:
     uint32_t categoryMask() const override { return 0x2; }
     int16_t typeCode() const override { return 4; }
     int16_t keyNumber() const override { return byteAt(1); }
+    bool usesDrumBank() const override { return bank.isPercussion(); }
 
     // The bank and program of the channel's last program change (copied by the reader).
     BankProgram bank;
 
 protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
     uint32_t kindBit() const override { return KindBit::Notes; }
 };
 
@@ -68,6 +83,7 @@ public:
     BankProgram bank{-1, -1, -1};
 
 protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
     uint32_t kindBit() const override { return KindBit::Aftertouch; }
 };
 
@@ -81,6 +97,7 @@ public:
     uint8_t value() const { return byteAt(2); }
 
 protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
     uint32_t kindBit() const override { return KindBit::ControlChange; }
 };
 
@@ -95,6 +112,7 @@ public:
     BankProgram bank;
 
 protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
     uint32_t kindBit() const override { return KindBit::ProgramChange; }
 };
 
@@ -106,6 +124,7 @@ public:
     int16_t typeCode() const override { return 8; }
 
 protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
     uint32_t kindBit() const override { return KindBit::ChannelPressure; }
 };
 
@@ -117,6 +136,7 @@ public:
     int16_t typeCode() const override { return 9; }
 
 protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
     uint32_t kindBit() const override { return KindBit::PitchWheel; }
 };
 
@@ -128,6 +148,9 @@ public:
     uint32_t categoryMask() const override { return 0x100; }
     int16_t typeCode() const override;
     uint8_t status() const { return byteAt(0); }
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
 };
 
 }  // namespace seqlens

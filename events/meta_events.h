@@ -1,34 +1,140 @@
 // Standard meta events (FF 00 .. FF 59) and the sequencer-specific event
 // (FF 7F, XF and keyboard items). Classification comes from the meta type.
+// Some lines record facts for the summary while they are built (song name,
+// copyright, lyrics, style markers, XF and chords).
 #pragma once
+
+#include <string>
 
 #include "core/event.h"
 
 namespace seqlens {
 
-#define SEQLENS_META_CLASS(Name)                 \
-    class Name : public CMetaEvent {             \
-    public:                                      \
-        using CMetaEvent::CMetaEvent;            \
-    }
+class CSequenceNumberEvent : public CMetaEvent {
+public:
+    using CMetaEvent::CMetaEvent;
 
-SEQLENS_META_CLASS(CSequenceNumberEvent);
-SEQLENS_META_CLASS(CTextEvent);
-SEQLENS_META_CLASS(CCopyrightEvent);
-SEQLENS_META_CLASS(CTrackNameEvent);
-SEQLENS_META_CLASS(CInstrumentNameEvent);
-SEQLENS_META_CLASS(CLyricEvent);
-SEQLENS_META_CLASS(CMarkerEvent);
-SEQLENS_META_CLASS(CCuePointEvent);
-SEQLENS_META_CLASS(CChannelPrefixEvent);
-SEQLENS_META_CLASS(CMidiPortEvent);
-SEQLENS_META_CLASS(CEndOfTrackEvent);
-SEQLENS_META_CLASS(CTempoEvent);
-SEQLENS_META_CLASS(CSmpteOffsetEvent);
-SEQLENS_META_CLASS(CKeySignatureEvent);
-SEQLENS_META_CLASS(CSequencerSpecificEvent);
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+};
 
-#undef SEQLENS_META_CLASS
+// The text-like events: the payload is the text, shown up to a zero byte.
+class CTextMetaEvent : public CMetaEvent {
+public:
+    using CMetaEvent::CMetaEvent;
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+    // What the summary learns from the text once it is formatted.
+    virtual void record(SourceContext&, const std::string&) {}
+    // True when the payload starts with `prefix`.
+    bool payloadStartsWith(const char* prefix) const;
+};
+
+class CTextEvent : public CTextMetaEvent {
+public:
+    using CTextMetaEvent::CTextMetaEvent;
+};
+
+// The last copyright formatted is the file's copyright.
+class CCopyrightEvent : public CTextMetaEvent {
+public:
+    using CTextMetaEvent::CTextMetaEvent;
+
+protected:
+    void record(SourceContext& ctx, const std::string& text) override;
+};
+
+// A track name read in the first track chunk names the song.
+class CTrackNameEvent : public CTextMetaEvent {
+public:
+    CTrackNameEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
+                    bool statusInFile, int32_t barOffset);
+
+    // The chunk count when the event was read (1 in the first track).
+    int32_t chunkNumber() const { return chunkNumber_; }
+    const std::string& name() const { return name_; }
+
+protected:
+    void record(SourceContext& ctx, const std::string& text) override;
+
+private:
+    std::string name_;
+    int32_t chunkNumber_;
+};
+
+class CInstrumentNameEvent : public CTextMetaEvent {
+public:
+    using CTextMetaEvent::CTextMetaEvent;
+};
+
+class CLyricEvent : public CTextMetaEvent {
+public:
+    using CTextMetaEvent::CTextMetaEvent;
+};
+
+// Style files carry one "SFF1" and one "SInt" marker; each formatting counts.
+class CMarkerEvent : public CTextMetaEvent {
+public:
+    using CTextMetaEvent::CTextMetaEvent;
+
+protected:
+    void record(SourceContext& ctx, const std::string& text) override;
+};
+
+// A cue point "$Lyrc" says the file has lyrics.
+class CCuePointEvent : public CTextMetaEvent {
+public:
+    using CTextMetaEvent::CTextMetaEvent;
+
+protected:
+    void record(SourceContext& ctx, const std::string& text) override;
+};
+
+class CChannelPrefixEvent : public CMetaEvent {
+public:
+    using CMetaEvent::CMetaEvent;
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+};
+
+class CMidiPortEvent : public CMetaEvent {
+public:
+    using CMetaEvent::CMetaEvent;
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+};
+
+class CEndOfTrackEvent : public CMetaEvent {
+public:
+    using CMetaEvent::CMetaEvent;
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+};
+
+// The first tempo of a source sets its clocks per second.
+class CTempoEvent : public CMetaEvent {
+public:
+    CTempoEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
+                bool statusInFile, int32_t barOffset);
+
+    // Microseconds per quarter note (24 bits, big-endian).
+    int32_t microsecondsPerQuarter() const;
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+};
+
+class CSmpteOffsetEvent : public CMetaEvent {
+public:
+    using CMetaEvent::CMetaEvent;
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+};
 
 // A time signature is stamped in the meter before it, then records the new
 // meter, which the reader takes over.
@@ -41,10 +147,36 @@ public:
     int32_t newDenominator() const { return denominator_; }
     int32_t newBarOffset() const { return barOffset_; }
 
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+
 private:
     int32_t numerator_;
     int32_t denominator_;
     int32_t barOffset_;
+};
+
+class CKeySignatureEvent : public CMetaEvent {
+public:
+    using CMetaEvent::CMetaEvent;
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+};
+
+// FF 7F: XF items (version, chords, rehearsal and phrase marks, guide track
+// flags ...) and Yamaha keyboard items.
+class CSequencerSpecificEvent : public CMetaEvent {
+public:
+    using CMetaEvent::CMetaEvent;
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+
+private:
+    std::string xfDetail(SourceContext& ctx) const;
+    std::string keyboardDetail() const;
+    std::string sysExDump() const;
 };
 
 }  // namespace seqlens

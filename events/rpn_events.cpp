@@ -1,5 +1,8 @@
 #include "events/rpn_events.h"
 
+#include "core/text.h"
+#include "refdata/instrument_definition.h"
+
 namespace seqlens {
 
 CParameterNumberEvent::CParameterNumberEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
@@ -15,6 +18,21 @@ int32_t CParameterNumberEvent::dataValue() const {
     return (dataMsb ? dataMsb->value() : 0) * 128 + (dataLsb ? dataLsb->value() : 0);
 }
 
+void CParameterNumberEvent::buildLine(SourceContext& ctx, std::string& line) {
+    if (!isComplete()) {
+        // The reader lists complete groups only; anyone else gets told.
+        ctx.sink().message(strFormat("%s not complete", kind()));
+        return;
+    }
+    // Blank columns in place of time stamp and channel.
+    if (InstrumentDefinitionFile* definition = definitionInUse(ctx)) {
+        std::string name = lookupName(*definition, ctx, parameterNumber());
+        appendFormat(line, "            \t       \t%s\t\"%s\"\tdata %i", kind(), name.c_str(), dataValue());
+        return;
+    }
+    appendFormat(line, "            \t       \t%s\tdata %i", kind(), dataValue());
+}
+
 CRpnEvent::CRpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
                      int32_t length, bool statusInFile, int32_t barOffset)
     : CParameterNumberEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
@@ -25,6 +43,18 @@ CNrpnEvent::CNrpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
                        int32_t length, bool statusInFile, int32_t barOffset)
     : CParameterNumberEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
     ++ctx.summary.nrpn;
+}
+
+const char* CRpnEvent::kind() const { return "RPN"; }
+
+std::string CRpnEvent::lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const {
+    return definition.LookupRpnName(number, ctx.summary, ctx.sink());
+}
+
+const char* CNrpnEvent::kind() const { return "NRPN"; }
+
+std::string CNrpnEvent::lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const {
+    return definition.LookupNrpnName(number, ctx.summary, ctx.sink());
 }
 
 }  // namespace seqlens

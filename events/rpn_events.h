@@ -28,18 +28,34 @@ public:
     const CControlChangeEvent* parameterLsb = nullptr;
     const CControlChangeEvent* dataMsb = nullptr;
     const CControlChangeEvent* dataLsb = nullptr;
+
+protected:
+    void buildLine(SourceContext& ctx, std::string& line) override;
+    // "RPN" or "NRPN".
+    virtual const char* kind() const = 0;
+    // The definition's name of a parameter number.
+    virtual std::string lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx,
+                                   int32_t number) const = 0;
 };
 
 class CRpnEvent : public CParameterNumberEvent {
 public:
     CRpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
               bool statusInFile, int32_t barOffset);
+
+protected:
+    const char* kind() const override;
+    std::string lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const override;
 };
 
 class CNrpnEvent : public CParameterNumberEvent {
 public:
     CNrpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
                bool statusInFile, int32_t barOffset);
+
+protected:
+    const char* kind() const override;
+    std::string lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const override;
 };
 
 }  // namespace seqlens
