@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -424,6 +427,31 @@ TEST(EffectDefinitionDescribe, WithoutValueTablesOnlyPlainNumbersShow) {
     EXPECT_EQ(file.describeChorusParameter(2, 35, 7, 0, 1), "Level 7");
     EXPECT_EQ(file.describeVariationParameter(2, 68, 0, 7, 1), "LevelPar 44, Data  0 ");
     EXPECT_EQ(file.describeReverbParameter(2, 4, 7, 0, 1), "Mix Par  4, Data  7 ");
+}
+
+// Runs seqlens-cli with `arguments`; returns its standard output and sets the exit status.
+std::string runCli(const std::string& arguments, int& status) {
+    std::string command = std::string("'") + SEQLENS_CLI_PATH + "' " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "<popen failed>";
+    std::string out;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+TEST(EffectDefinitionCli, ListsTheModelsOfAFileAndRejectsAnUnknownModel) {
+    std::string path = writeFile("cli.4xg", TwoModels);
+    int status = -1;
+    EXPECT_EQ(runCli("-x '" + path + "' --list-models", status), "MU100\nMU50\n");
+    EXPECT_EQ(status, 0);
+    runCli("-x '" + path + "' --model MU10 source.mid", status);
+    EXPECT_EQ(status, 2);
+    std::string noList = writeFile("cli-nolist.4xg", "[MU100]\n");
+    EXPECT_EQ(runCli("-x '" + noList + "' --list-models", status), "");
+    EXPECT_EQ(status, 2);
 }
 
 }  // namespace
