@@ -28,11 +28,14 @@ struct TypeSection {
 // and no slot number can reach past what an int holds.
 constexpr int64_t NumberLimit = 999999999;
 
-int64_t bounded(int64_t value) { return value > NumberLimit ? NumberLimit : value < -NumberLimit ? -NumberLimit : value; }
+int64_t bounded(int64_t value) {
+    if (value > NumberLimit) return NumberLimit;
+    return value < -NumberLimit ? -NumberLimit : value;
+}
 
 // A definition file is a few hundred kilobytes of text; reading stops here,
 // so a path to an endless device cannot keep the reader busy.
-constexpr std::size_t FileSizeLimit = 64u << 20;
+constexpr std::size_t FileSizeLimit = 16u << 20;
 
 // The lines of a file read whole: a line ends at LF, a CR before the LF is
 // dropped, and a last line without LF still counts.
@@ -244,13 +247,12 @@ bool EffectDefinitionFile::loadModel(const std::string& name) {
         EffectFileValueTable& table = tables_[number];
         table = EffectFileValueTable{};
         if (tableCount_ < int64_t{number} + 1) tableCount_ = int64_t{number} + 1;
-        int32_t next = 0;
         while (file.next(line) && !line.starts_with(TableEnd)) {
             // Fields 0, 1, 2 ... in turn, up to the first empty one.
-            for (std::size_t position = 0; next < EffectFileValueTable::Size;) {
+            for (std::size_t position = 0; table.filled.size() < EffectFileValueTable::Size;) {
                 std::string text = nextToken(line, position);
                 if (text.empty()) break;
-                table.texts[static_cast<std::size_t>(next++)] = text;
+                table.filled.push_back(std::move(text));
                 if (position >= line.size()) break;
                 ++position;
             }
@@ -348,7 +350,8 @@ std::string EffectDefinitionFile::describe(Describe how, uint32_t highAddress, u
         if (t == 70 && value == 127) value = 16;
         if (t == 71 && value == 64) value = 0;
         if (t == 71 && value == 127) value = 1;
-        text += " " + valueTable(t)->texts[static_cast<std::size_t>(value)];
+        text += ' ';
+        text += valueTable(t)->text(value);
     }
     return text;
 }

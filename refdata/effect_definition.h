@@ -40,10 +40,16 @@ struct EffectFileParameterList {
     std::array<EffectFileParameterEntry, 16> entries;
 };
 
-// Display texts for the values 0 to 249.
+// Display texts for the values 0 to 249. Only the texts the file gave are
+// kept; the entries after them read as empty.
 struct EffectFileValueTable {
     static constexpr int32_t Size = 250;
-    std::array<std::string, Size> texts;
+    std::vector<std::string> filled;
+
+    std::string_view text(int32_t index) const {
+        if (index < 0 || static_cast<std::size_t>(index) >= filled.size()) return {};
+        return filled[static_cast<std::size_t>(index)];
+    }
 };
 
 // What a type lookup answers: the name to show and what the decoder remembers.

@@ -213,10 +213,10 @@ TEST(EffectDefinitionLoad, ReadsTheChosenModelAndTheSharedLists) {
 
     const EffectFileValueTable* table = file.valueTable(4);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->texts[0], "0,3");
-    EXPECT_EQ(table->texts[10], "1,3");  // the second line goes on where the first stopped
-    EXPECT_EQ(table->texts[29], "3,2");
-    EXPECT_EQ(table->texts[30], "");
+    EXPECT_EQ(table->text(0), "0,3");
+    EXPECT_EQ(table->text(10), "1,3");  // the second line goes on where the first stopped
+    EXPECT_EQ(table->text(29), "3,2");
+    EXPECT_EQ(table->text(30), "");
     EXPECT_EQ(file.valueTableCount(), 72);
     EXPECT_EQ(file.valueTable(9), nullptr);
 
@@ -318,14 +318,15 @@ TEST(EffectDefinitionLoad, ValueTablesFillUpTo250TextsAndEndAtAForeignHeader) {
     text += "[TableListen]\n[Table40]\nlate\n[EndTable40]\n";
     EffectDefinitionFile file = loaded("tables.4xg", text, "A");
     ASSERT_NE(file.valueTable(0), nullptr);
-    EXPECT_EQ(file.valueTable(0)->texts[0], "zero");
+    EXPECT_EQ(file.valueTable(0)->text(0), "zero");
     const EffectFileValueTable* two = file.valueTable(2);
     ASSERT_NE(two, nullptr);
-    EXPECT_EQ(two->texts[0], "t0");
-    EXPECT_EQ(two->texts[249], "t249");  // t250 and later are dropped
+    EXPECT_EQ(two->text(0), "t0");
+    EXPECT_EQ(two->text(249), "t249");  // t250 and later are dropped
+    EXPECT_EQ(two->text(250), "");
     ASSERT_NE(file.valueTable(3), nullptr);
-    EXPECT_EQ(file.valueTable(3)->texts[0], "E");
-    EXPECT_EQ(file.valueTable(3)->texts[1], "");
+    EXPECT_EQ(file.valueTable(3)->text(0), "E");
+    EXPECT_EQ(file.valueTable(3)->text(1), "");
     EXPECT_EQ(file.valueTable(40), nullptr);
     EXPECT_EQ(file.valueTableCount(), 4);
 
@@ -333,7 +334,7 @@ TEST(EffectDefinitionLoad, ValueTablesFillUpTo250TextsAndEndAtAForeignHeader) {
     unfinished += "[TableListen]\n[Table1]\nA;B\nC;D";  // the end of the file ends the table
     EffectDefinitionFile cut = loaded("cut.4xg", unfinished, "A");
     ASSERT_NE(cut.valueTable(1), nullptr);
-    EXPECT_EQ(cut.valueTable(1)->texts[3], "D");
+    EXPECT_EQ(cut.valueTable(1)->text(3), "D");
 }
 
 TEST(EffectDefinitionLookups, MissesAnswerDifferentlyPerSection) {
@@ -411,9 +412,13 @@ TEST(EffectDefinitionDescribe, ReverbChorusAndVariationTextsDiffer) {
         {Variation, 2, 70, 0, 29, 5, "Feedback 3,2"},
     };
     for (const Case& c : cases) {
-        std::string text = c.kind == Reverb   ? file.describeReverbParameter(c.high, c.low, c.data1, c.data2, c.list)
-                           : c.kind == Chorus ? file.describeChorusParameter(c.high, c.low, c.data1, c.data2, c.list)
-                                              : file.describeVariationParameter(c.high, c.low, c.data1, c.data2, c.list);
+        std::string text;
+        if (c.kind == Reverb)
+            text = file.describeReverbParameter(c.high, c.low, c.data1, c.data2, c.list);
+        else if (c.kind == Chorus)
+            text = file.describeChorusParameter(c.high, c.low, c.data1, c.data2, c.list);
+        else
+            text = file.describeVariationParameter(c.high, c.low, c.data1, c.data2, c.list);
         EXPECT_EQ(text, c.text) << c.high << "/" << c.low << "/" << c.data1;
     }
 }

@@ -222,7 +222,8 @@ TEST(XgEffectCatalog, MapEffectParameterFollowsTheAddressMap) {
     };
     for (const Case& c : cases) {
         int32_t parameter = -7, value = -7;
-        EXPECT_EQ(mapEffectParameter(c.high, c.low, c.msb, c.lsb, parameter, value), c.mapped) << c.high << "/" << c.low;
+        bool mapped = mapEffectParameter(c.high, c.low, c.msb, c.lsb, parameter, value);
+        EXPECT_EQ(mapped, c.mapped) << c.high << "/" << c.low;
         EXPECT_EQ(parameter, c.parameter) << c.high << "/" << c.low;
         EXPECT_EQ(value, c.value) << c.high << "/" << c.low;
     }
