@@ -186,12 +186,12 @@ constexpr const char* ControllerNames[128] = {
 
 constexpr const char* PitchClassNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
-constexpr const char* StyleChordRoots[8] = {"", "C", "D", "E", "F", "G", "A", "B"};
+constexpr const char* StyleChordRoots[StyleChordRootCount] = {"", "C", "D", "E", "F", "G", "A", "B"};
 
-constexpr const char* StyleChordAccidentals[7] = {"bbb", "bb", "b", "", "#", "##", "###"};
+constexpr const char* StyleChordAccidentals[StyleChordAccidentalCount] = {"bbb", "bb", "b", "", "#", "##", "###"};
 
 // Six names end in blanks so that the chord column keeps its width.
-constexpr const char* StyleChordTypes[35] = {
+constexpr const char* StyleChordTypes[StyleChordTypeCount] = {
     "   ", "Maj6", "Maj7", "Maj7(#11)", "Maj9", "Maj7(9)", "Maj6(9)", "aug", "m  ", "m6 ", "m7 ", "m7b5",
     "m9 ", "m7(9)", "m7(11)", "minMaj7", "minMaj7(9)", "dim", "dim7", "7  ", "7sus4", "7b5", "7(9)", "7(#11)",
     "7(13)", "7(b9)", "7(b13)", "7(#9)", "Maj7aug", "7aug", "1+8", "1+5", "sus4", "1+2+5", "cc",

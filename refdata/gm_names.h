@@ -20,6 +20,9 @@ const char* pitchClassName(int pitchClass);
 // Style chord messages: root by the low nibble of the root byte (0..7, 0 is
 // the empty text), accidental by its high nibble (0..6: "bbb" .. "###", 3 is
 // natural), chord type by the type byte (0..34; some names end in blanks).
+inline constexpr int StyleChordRootCount = 8;
+inline constexpr int StyleChordAccidentalCount = 7;
+inline constexpr int StyleChordTypeCount = 35;
 const char* styleChordRootName(int lowNibble);
 const char* styleChordAccidental(int highNibble);
 const char* styleChordTypeName(int type);

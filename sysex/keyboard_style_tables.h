@@ -1,5 +1,5 @@
 // The texts of the style control messages (F0 43 7E ...): style sections,
-// their switch, and the chord names of the chord control messages.
+// their switch. The chord names are the style chord tables of refdata/gm_names.h.
 #pragma once
 
 #include <cstdint>
@@ -37,19 +37,6 @@ inline constexpr CodedText StyleSections[] = {
 inline constexpr const char* UnknownStyleSection = "Unknown Switch";
 inline constexpr CodedText SectionSwitches[] = {{0x00, "Off"}, {0x7F, "On"}};
 inline constexpr const char* UnknownSectionSwitch = "Unknown Switch On/Off";
-
-// Chord control type 1: the root byte splits into an accidental (high
-// nibble) and a root (low nibble); the chord type byte names the chord.
-inline constexpr const char* StyleChordRoots[] = {"", "C", "D", "E", "F", "G", "A", "B"};
-inline constexpr const char* StyleChordAccidentals[] = {"bbb", "bb", "b", "", "#", "##", "###"};
-inline constexpr const char* StyleChordTypes[] = {
-    "   ",    "Maj6",       "Maj7",  "Maj7(#11)", "Maj9",   "Maj7(9)", "Maj6(9)",  // 0..6
-    "aug",    "m  ",        "m6 ",   "m7 ",       "m7b5",   "m9 ",     "m7(9)",    // 7..13
-    "m7(11)", "minMaj7",    "minMaj7(9)", "dim",  "dim7",   "7  ",     "7sus4",    // 14..20
-    "7b5",    "7(9)",       "7(#11)", "7(13)",    "7(b9)",  "7(b13)",  "7(#9)",    // 21..27
-    "Maj7aug", "7aug",      "1+8",   "1+5",       "sus4",   "1+2+5",   "cc",       // 28..34
-};
-static_assert(std::size(StyleChordTypes) == 35);
 
 // Chord control type 2 lists at most this many notes.
 inline constexpr int MaxChordNotes = 10;

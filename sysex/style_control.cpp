@@ -5,6 +5,7 @@
 
 #include "events/names.h"
 #include "sysex/decoders.h"
+#include "refdata/gm_names.h"
 #include "sysex/keyboard_style_tables.h"
 #include "sysex/sysex_decoder.h"
 
@@ -38,14 +39,12 @@ void decodeTempoControl(SysExDecoder& d) {
 // The chord of a root byte and a chord type byte after `lead`; nothing when
 // a part of it lies outside the name tables.
 void appendStyleChord(SysExDecoder& d, const char* lead, uint32_t root, uint32_t type) {
-    const uint32_t accidental = root / 16;
-    const uint32_t tone = root & 0x0F;
-    if (accidental >= std::size(StyleChordAccidentals) || tone >= std::size(StyleChordRoots) ||
-        type >= std::size(StyleChordTypes)) {
-        return;
-    }
+    const int accidental = static_cast<int>(root / 16);
+    const int tone = static_cast<int>(root & 0x0F);
+    const int chord = static_cast<int>(type);
+    if (accidental >= StyleChordAccidentalCount || tone >= StyleChordRootCount || chord >= StyleChordTypeCount) return;
     d.appendText(lead);
-    d.appendFormat("%s%s %s", StyleChordRoots[tone], StyleChordAccidentals[accidental], StyleChordTypes[type]);
+    d.appendFormat("%s%s %s", styleChordRootName(tone), styleChordAccidental(accidental), styleChordTypeName(chord));
 }
 
 // b3 = 02: chord and, unless b6 is 7F, its bass.

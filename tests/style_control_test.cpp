@@ -10,30 +10,15 @@
 #include "core/text.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
+#include "tests/decoder_cases.h"
 
 namespace seqlens::test {
 namespace {
 
-std::string decodeStyle(const std::vector<uint8_t>& bytes) {
-    SourceContext ctx;
-    SysExDecoder d;
-    d.load(bytes.data(), static_cast<int32_t>(bytes.size()), ctx);
-    decodeStyleControl(d);
-    return d.result();
-}
 
-struct Case {
-    std::vector<uint8_t> bytes;
-    const char* text;
-};
+using Case = DecoderCase;
 
-void expectCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        std::string hex;
-        for (uint8_t b : c.bytes) hex += strFormat("%2.2x ", b);
-        EXPECT_EQ(decodeStyle(c.bytes), c.text) << hex;
-    }
-}
+void expectCases(const std::vector<Case>& cases) { expectDecoded(decodeStyleControl, cases); }
 
 TEST(StyleControl, SectionControlNamesSectionAndSwitch) {
     expectCases({

@@ -10,36 +10,22 @@
 #include "core/text.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
+#include "tests/decoder_cases.h"
 #include "sysex/vocal_harmony_tables.h"
 
 namespace seqlens::test {
 namespace {
 
-std::string decodeSpecial(const std::vector<uint8_t>& bytes) {
-    SourceContext ctx;
-    SysExDecoder d;
-    d.load(bytes.data(), static_cast<int32_t>(bytes.size()), ctx);
-    decodeXgSpecialEffect(d);
-    return d.result();
-}
+std::string decodeSpecial(const std::vector<uint8_t>& bytes) { return decodeWith(decodeXgSpecialEffect, bytes); }
 
 // A parameter change of the vocal harmony block: mid address 00, low address `ll`.
 std::vector<uint8_t> vh(uint8_t ll, uint8_t v, uint8_t w = 0x00) {
     return {0xF0, 0x43, 0x10, 0x4C, /*special effect*/ 0x04, /*mid*/ 0x00, ll, v, w, 0xF7};
 }
 
-struct Case {
-    std::vector<uint8_t> bytes;
-    const char* text;
-};
+using Case = DecoderCase;
 
-void expectCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        std::string hex;
-        for (uint8_t b : c.bytes) hex += strFormat("%2.2x ", b);
-        EXPECT_EQ(decodeSpecial(c.bytes), c.text) << hex;
-    }
-}
+void expectCases(const std::vector<Case>& cases) { expectDecoded(decodeXgSpecialEffect, cases); }
 
 TEST(VocalHarmony, OnlyMidAddressZeroIsDecoded) {
     expectCases({
