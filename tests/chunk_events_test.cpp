@@ -8,6 +8,7 @@
 #include "core/chunk_events.h"
 #include "core/style_chunks.h"
 #include "tests/test_helpers.h"
+#include "tests/corpus.h"
 
 namespace seqlens::test {
 namespace {
@@ -34,17 +35,6 @@ std::string styleBlock(const Bytes& content) {
     std::string out;
     decodeStyleChunks(chunk.data(), static_cast<int32_t>(chunk.size()), out);
     return out;
-}
-
-// The shared corpus beside the project (or beside the folder of its worktree);
-// empty when there is none.
-std::filesystem::path corpusDir() {
-    for (std::filesystem::path dir = std::filesystem::absolute(SEQLENS_SOURCE_DIR); dir.has_relative_path();
-         dir = dir.parent_path()) {
-        std::filesystem::path corpus = dir.parent_path() / "shared" / "corpus";
-        if (std::filesystem::is_directory(corpus)) return corpus;
-    }
-    return {};
 }
 
 std::vector<std::string> splitLines(const std::string& block) {

@@ -5,24 +5,13 @@
 #include <filesystem>
 
 #include "tests/test_helpers.h"
+#include "tests/corpus.h"
 
 namespace seqlens::test {
 namespace {
 
-// The corpus lies in "shared/corpus" beside the project (or beside a folder
-// above it, for a checkout in a subfolder); empty when there is none.
-std::filesystem::path corpusRoot() {
-    std::filesystem::path dir = std::filesystem::path(SEQLENS_SOURCE_DIR).parent_path();
-    for (int up = 0; up < 3 && !dir.empty(); ++up, dir = dir.parent_path()) {
-        std::filesystem::path candidate = dir / "shared" / "corpus";
-        if (std::filesystem::is_directory(candidate)) return candidate;
-        if (dir == dir.parent_path()) break;
-    }
-    return {};
-}
-
 std::unique_ptr<CMidiSource> corpusSource(const char* name) {
-    std::filesystem::path root = corpusRoot();
+    std::filesystem::path root = corpusDir();
     if (root.empty() || !std::filesystem::exists(root / name)) return nullptr;
     return std::make_unique<CMidiSource>((root / name).string(), AnalysisEnvironment{});
 }

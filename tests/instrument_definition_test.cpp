@@ -9,6 +9,7 @@
 #include "events/channel_events.h"
 #include "refdata/instrument_definition.h"
 #include "tests/test_helpers.h"
+#include "tests/corpus.h"
 
 namespace seqlens::test {
 namespace {
@@ -641,19 +642,6 @@ TEST(InstrumentDefinitionCli, TheChosenDefinitionNamesTheHeaderLine) {
 }
 
 // ---- a real instrument definition file ----
-
-// The shared corpus beside the project (SEQLENS_CORPUS names another place);
-// empty when there is none.
-std::filesystem::path corpusDir() {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> places;
-    if (const char* named = std::getenv("SEQLENS_CORPUS")) places.emplace_back(named);
-    places.push_back(fs::path(SEQLENS_SOURCE_DIR) / ".." / "shared" / "corpus");
-    places.push_back(fs::path(SEQLENS_SOURCE_DIR) / ".." / ".." / "shared" / "corpus");
-    for (const fs::path& place : places)
-        if (fs::is_directory(place)) return place;
-    return {};
-}
 
 TEST(InstrumentDefinitionCorpus, NamesTheXgBanksOfARealSoundSet) {
     const std::filesystem::path corpus = corpusDir();

@@ -7,6 +7,7 @@
 
 #include "core/summary.h"
 #include "tests/test_helpers.h"
+#include "tests/corpus.h"
 
 namespace seqlens::test {
 namespace {
@@ -24,17 +25,6 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
     for (const std::string& line : lines)
         if (line.rfind(prefix, 0) == 0) found.push_back(line);
     return found;
-}
-
-// The shared corpus beside the project (or beside the folder of its worktree);
-// empty when there is none.
-std::filesystem::path corpusDir() {
-    for (std::filesystem::path dir = std::filesystem::absolute(SEQLENS_SOURCE_DIR); dir.has_relative_path();
-         dir = dir.parent_path()) {
-        std::filesystem::path corpus = dir.parent_path() / "shared" / "corpus";
-        if (std::filesystem::is_directory(corpus)) return corpus;
-    }
-    return {};
 }
 
 TEST(Summary, SysExBankEndsAfterItsOneCountLine) {

@@ -8,6 +8,7 @@
 #include "sysex/manufacturers.h"
 #include "tests/sysex_bytes.h"
 #include "tests/test_helpers.h"
+#include "tests/corpus.h"
 
 namespace seqlens::test {
 namespace {
@@ -192,17 +193,8 @@ TEST(SysExLine, MidiFileLinesCarryTheTimeAndBankLinesTheTextAlone) {
               (std::vector<std::string>{"Turn General Midi2 (GM2) System On", "(XG) XG System On  "}));
 }
 
-// The shared corpus lies beside the project, or beside the folder of work trees.
-std::filesystem::path corpusFolder() {
-    for (const char* relative : {"/../shared/corpus", "/../../shared/corpus"}) {
-        std::filesystem::path path = std::string(SEQLENS_SOURCE_DIR) + relative;
-        if (std::filesystem::is_directory(path)) return path;
-    }
-    return {};
-}
-
 TEST(SysExLine, CorpusFilesGiveTheirSysExLines) {
-    std::filesystem::path corpus = corpusFolder();
+    std::filesystem::path corpus = corpusDir();
     if (corpus.empty()) GTEST_SKIP() << "no corpus folder";
     struct FileCase {
         const char* file;
