@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFile>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,15 @@ int main(int argc, char** argv) {
         seqlens::CSeqlensDlg dialog(
             window, seqlens::settingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), programDir));
         window.attach(dialog);
-        dialog.setCommandLineSource(seqlens::commandLineSource(arguments));
+        // A relative path is taken from the folder the program was started in,
+        // so the settings remember where the file really is.
+        std::string source = seqlens::commandLineSource(arguments);
+        std::error_code error;
+        if (!source.empty() && std::filesystem::path(source).is_relative()) {
+            std::filesystem::path full = std::filesystem::absolute(source, error);
+            if (!error) source = full.string();
+        }
+        dialog.setCommandLineSource(source);
         dialog.initDialog();
         window.exec();
     }

@@ -50,6 +50,9 @@ SeqlensWindow::SeqlensWindow(QWidget* parent)
     setWindowIcon(programIcon());
     setFont(QFont(QStringLiteral("Arial"), 10));
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // Group box captions sit on the frame line, as the layout's tight boxes expect.
+    setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid #7f8a9c; border-radius: 2px; margin-top: 0.6em; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
     buildControls();
 }
 

@@ -2,6 +2,7 @@
 // the source, protocol, instrument and effect definition flows, run and view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -543,6 +544,13 @@ TEST_F(DialogTest, AModelIsChosenAndCancellingThePickerLaterDropsTheFile) {
     chooseProtocol((dir / "out.txt").string());
     click({SelectAllMeta});
     dlg->run();
+    auto formatted = [this] {
+        std::vector<bool> flags;
+        for (size_t i = 0; i < dlg->source()->eventCount(); ++i) flags.push_back(dlg->source()->event(i).formatted());
+        return flags;
+    };
+    const std::vector<bool> formattedByTheRun = formatted();
+    ASSERT_NE(std::find(formattedByTheRun.begin(), formattedByTheRun.end(), true), formattedByTheRun.end());
 
     std::string fx = (dir / "effects.4xg").string();
     writeFile(fx, fourXgFile());
@@ -559,7 +567,7 @@ TEST_F(DialogTest, AModelIsChosenAndCancellingThePickerLaterDropsTheFile) {
     EXPECT_EQ(window.field(Field::EffectFile), displayText(Field::EffectFile, fx));
     EXPECT_EQ(window.field(Field::Model), "Keyboard Two");
     // Lines already built keep their texts.
-    for (size_t i = 0; i < dlg->source()->eventCount(); ++i) EXPECT_TRUE(dlg->source()->event(i).formatted());
+    EXPECT_EQ(formatted(), formattedByTheRun);
 
     window.files.push_back(std::nullopt);
     dlg->chooseEffectDefinition();

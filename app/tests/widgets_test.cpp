@@ -79,7 +79,8 @@ protected:
         logic->setCommandLineSource(QFile::encodeName(commandLine).toStdString());
         logic->initDialog();
         window.show();
-        QApplication::processEvents();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     template <typename T = QWidget>
     T* control(int number) {
@@ -105,17 +106,22 @@ TEST_F(WidgetTest, TheDialogHasEveryControlWithItsCaptionAndStartsWithTheSummary
     EXPECT_EQ(control<QGroupBox>(1095)->title(), "Fxbench XG Effect Definition File (.4xg)");
     EXPECT_EQ(control<QLabel>(1015)->text(), "Channel Select");
     EXPECT_TRUE(control<QLineEdit>(1059)->isReadOnly());
-    EXPECT_TRUE(control<QPushButton>(1)->isDefault());
     EXPECT_EQ(control<QPushButton>(1004)->text(), "Run");
     EXPECT_FALSE(control<QPushButton>(1080)->icon().isNull());
     EXPECT_EQ(QApplication::focusWidget(), control(1080));
+    // Away from the push buttons, "Exit" is the default button again.
+    control(1041)->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), control(1041));
+    EXPECT_TRUE(control<QPushButton>(1)->isDefault());
     // Boxes of one row do not overlap and stay inside the dialog.
     for (const CheckBoxRecord& record : checkBoxes()) {
         QRect box = control(record.control)->geometry();
         EXPECT_TRUE(window.rect().contains(box)) << record.caption;
         for (const CheckBoxRecord& other : checkBoxes())
-            if (&other != &record) EXPECT_FALSE(box.intersects(control(other.control)->geometry()))
-                << record.caption << " / " << other.caption;
+            if (&other != &record) {
+                EXPECT_FALSE(box.intersects(control(other.control)->geometry()))
+                    << record.caption << " / " << other.caption;
+            }
     }
 }
 
@@ -272,7 +278,7 @@ TEST_F(WidgetTest, RunThroughTheDialogWritesWhatTheCommandLineToolWrites) {
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->defaultSuffix(), "txt");
         picker->selectFile(protocol);
-        picker->accept();
+        QMetaObject::invokeMethod(picker, "accept");
     });
     click(1081);
     EXPECT_EQ(logic->protocolPath(), QFile::encodeName(protocol).toStdString());
