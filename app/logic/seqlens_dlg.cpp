@@ -22,11 +22,10 @@ void CSeqlensDlg::setCommandLineSource(const std::string& path) {
 }
 
 void CSeqlensDlg::initDialog() {
+    // Only a source named on the command line is read at start; nothing is
+    // re-read from the settings.
     source_.reset();
-    if (sourceChosen_)
-        parseSource(sourcePath_);
-    else
-        sourceChosen_ = false;
+    if (sourceChosen_) parseSource(sourcePath_);
 
     protocolChosen_ = false;
     instruments_.reset();

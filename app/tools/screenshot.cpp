@@ -16,17 +16,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     seqlens::applyDialogColours(app);
-    seqlens::SeqlensWindow window;
+    const QString out = QString::fromLocal8Bit(argv[1]);
     // Settings of a throw-away path: the picture changes nothing of the user's.
-    seqlens::CSeqlensDlg dialog(window, QFile::encodeName(QString::fromLocal8Bit(argv[1]) + ".ini").toStdString());
-    window.attach(dialog);
-    dialog.setCommandLineSource(argc > 2 ? argv[2] : "");
-    dialog.initDialog();
-    for (int box : {1035, 1038, 1016, 1029, 1055, 1054, 1006})
-        dialog.clickCheckBox(box);
-    window.show();
-    QApplication::processEvents();
-    const bool saved = window.grab().save(QString::fromLocal8Bit(argv[1]));
-    QFile::remove(QString::fromLocal8Bit(argv[1]) + ".ini");
+    const QString settings = out + ".ini";
+    bool saved = false;
+    {
+        seqlens::SeqlensWindow window;
+        seqlens::CSeqlensDlg dialog(window, QFile::encodeName(settings).toStdString());
+        window.attach(dialog);
+        dialog.setCommandLineSource(argc > 2 ? argv[2] : "");
+        dialog.initDialog();
+        for (int box : {1035, 1038, 1016, 1029, 1055, 1054, 1006}) dialog.clickCheckBox(box);
+        window.show();
+        QApplication::processEvents();
+        saved = window.grab().save(out);
+    }
+    QFile::remove(settings);
     return saved ? 0 : 1;
 }
