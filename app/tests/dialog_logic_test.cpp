@@ -486,6 +486,10 @@ TEST_F(DialogTest, CancellingTheDefinitionListKeepsTheFileButUsesNoDefinition) {
     window.definitionAnswers.push_back(0);
     dlg->chooseInstrumentDefinition();
     ASSERT_TRUE(dlg->definitionInUse());
+    chooseProtocol((dir / "out.txt").string());
+    click({SelectAllMidi, SelectAllMeta});
+    dlg->run();
+    ASSERT_TRUE(dlg->source()->event(0).formatted());
 
     // A second file: the first is dropped before the second is read; the list is cancelled.
     std::string other = (dir / "other.ins").string();
@@ -501,8 +505,10 @@ TEST_F(DialogTest, CancellingTheDefinitionListKeepsTheFileButUsesNoDefinition) {
     EXPECT_EQ(window.field(Field::InstrumentFile), displayText(Field::InstrumentFile, other));
     EXPECT_EQ(window.field(Field::InstrumentDefinition), "");
     EXPECT_EQ(dlg->settings().instrumentDefinition(), "Alpha");  // the last chosen one stays stored
+    // Lines named by "Alpha" are built again, without a definition.
+    for (size_t i = 0; i < dlg->source()->eventCount(); ++i) EXPECT_FALSE(dlg->source()->event(i).formatted()) << i;
 
-    chooseProtocol((dir / "out.txt").string());
+    window.appendAnswers.push_back(AppendChoice::Clear);
     dlg->run();
     EXPECT_EQ(readFile(dir / "out.txt").find("Ins-File"), std::string::npos);
 }
