@@ -1,0 +1,115 @@
+// The main dialog's logic: the check states and the three masks they keep,
+// the chosen files and their flags, and the commands behind every control.
+// It reaches the window system only through WindowSystem, so it runs the
+// same under the Qt window and under scripted tests.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/logic/dialog_controls.h"
+#include "app/logic/settings_file.h"
+#include "app/logic/window_system.h"
+#include "core/protocol.h"
+#include "core/source.h"
+#include "refdata/effect_definition.h"
+#include "refdata/instrument_definition.h"
+
+namespace seqlens {
+
+class CSeqlensDlg {
+public:
+    // `settingsPath`: where "seqlens.ini" is loaded from now and saved to
+    // when the dialog object is destroyed.
+    CSeqlensDlg(WindowSystem& window, std::string settingsPath);
+    ~CSeqlensDlg();
+    CSeqlensDlg(const CSeqlensDlg&) = delete;
+    CSeqlensDlg& operator=(const CSeqlensDlg&) = delete;
+
+    // Start-up: a source named on the command line (empty for none) and the
+    // six cleared check states; then the dialog's initialisation.
+    void setCommandLineSource(const std::string& path);
+    void initDialog();
+
+    // A click on a check box (any control of checkBoxes()).
+    void clickCheckBox(int control);
+    bool isChecked(int control) const;
+
+    // The buttons.
+    void chooseSource();
+    void chooseProtocol();
+    void chooseInstrumentDefinition();
+    void chooseEffectDefinition();
+    void run();
+    void view();
+    void about();
+    void exit();
+    // Closing the window or Esc: ends without further work.
+    void close();
+    // A command of the system menu; 16 to 31 open the About box. False for others.
+    bool systemCommand(int command);
+
+    // Parses `path` as the new source (the picker's OK and the command line).
+    void parseSource(const std::string& path);
+
+    const AnalysisOptions& options() const { return options_; }
+    const std::string& sourcePath() const { return sourcePath_; }
+    bool sourceChosen() const { return sourceChosen_; }
+    CMidiSource* source() { return source_.get(); }
+    const std::string& protocolPath() const { return protocolPath_; }
+    bool protocolChosen() const { return protocolChosen_; }
+    const InstrumentDefinitionFile* instrumentDefinitionFile() const { return instruments_.get(); }
+    bool instrumentFileLoaded() const { return instrumentFileLoaded_; }
+    bool definitionChosen() const { return definitionChosen_; }
+    bool definitionInUse() const { return definitionInUse_; }
+    const std::string& definitionName() const { return definitionName_; }
+    const EffectDefinitionFile* effectDefinitionFile() const { return effects_.get(); }
+    SettingsFile& settings() { return settings_; }
+
+private:
+    // Messages of the analysis go to message boxes.
+    class WindowSink final : public MessageSink {
+    public:
+        explicit WindowSink(WindowSystem& window) : window_(window) {}
+        void message(const std::string& text) override { window_.showMessage(text); }
+
+    private:
+        WindowSystem& window_;
+    };
+
+    AnalysisEnvironment environment();
+    // Hands the current choices to the parsed source.
+    void updateEnvironment();
+    void show(Field field, const std::string& text);
+    void setCheck(int control, bool checked);
+    void applyBits(const CheckBoxRecord& box, bool on);
+    void selectAllMidi();
+    void selectAllMeta();
+    void dropInstrumentDefinitionFile();
+    void dropEffectDefinitionFile();
+    void useDefinition(bool inUse);
+    std::string initialName(const std::string& stored) const;
+
+    WindowSystem& window_;
+    WindowSink sink_;
+    SettingsFile settings_;
+
+    std::string sourcePath_;
+    bool sourceChosen_ = false;
+    std::string protocolPath_;
+    bool protocolChosen_ = false;
+    std::unique_ptr<InstrumentDefinitionFile> instruments_;
+    bool instrumentFileLoaded_ = false;
+    std::string definitionName_;
+    bool definitionChosen_ = false;
+    bool definitionInUse_ = false;
+    std::unique_ptr<EffectDefinitionFile> effects_;
+    // Declared after the definition files it points to, so it goes first.
+    std::unique_ptr<CMidiSource> source_;
+
+    std::map<int, bool> checked_;
+    AnalysisOptions options_;
+};
+
+}  // namespace seqlens

@@ -1,0 +1,683 @@
+// The main dialog's logic under a scripted window system: masks, path display,
+// the source, protocol, instrument and effect definition flows, run and view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "app/logic/dialog_controls.h"
+#include "app/logic/seqlens_dlg.h"
+#include "app/tests/scripted_window.h"
+#include "tests/smf_builder.h"
+
+namespace seqlens::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Control numbers of the boxes the cases use.
+constexpr int Notes = 1035, ProgramChange = 1038, PitchWheel = 1040;
+constexpr int Ch1 = 1016, Ch4 = 1020, Ch9 = 1023, Ch10 = 1029, Ch13 = 1024, Ch16 = 1034;
+constexpr int Tempo = 1055, Lyric = 1048, ChunkEvents = 1053, SequNo = 1043, Xf = 1057;
+constexpr int SelectAllMidi = 1002, SelectAllMeta = 1005, SysEx = 1006, Summary = 1041;
+constexpr int HexMidi = 1007, HexMeta = 1075, HexSysEx = 1074;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+// Format 1, two tracks: tempo and a track name, then a program change and a note on channel 10.
+Bytes smallSong() {
+    Track first;
+    first.meta(0, 0x51, {0x07, 0xA1, 0x20}).text(0, 0x03, "Song").end();
+    Track second;
+    second.ev(0, {0xC9, 0x00}).ev(0, {0x99, 0x24, 0x64}).ev(96, {0x89, 0x24, 0x00}).end();
+    return SmfBuilder(1, 2, 96).track(first).track(second).bytes();
+}
+
+// The protocol text a run writes for `options`, built straight from the analysis.
+std::string expectedProtocol(const std::string& path, const AnalysisOptions& options) {
+    class Text final : public LineWriter {
+    public:
+        void writeLine(const std::string& line) override {
+            for (char c : line) {
+                if (c == '\n') text += '\r';
+                text += c;
+            }
+            text += "\r\n";
+        }
+        std::string text;
+    } out;
+    CMidiSource source(path);
+    runAnalysis(source, out, options);
+    return out.text;
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("seqlens-dialog-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        song = (dir / "song.mid").string();
+        writeBytes(song, smallSong());
+    }
+    void TearDown() override {
+        dlg.reset();
+        fs::remove_all(dir);
+    }
+
+    // Builds the dialog as start-up does, with an optional command-line source.
+    CSeqlensDlg& start(const std::string& commandLine = "") {
+        dlg = std::make_unique<CSeqlensDlg>(window, (dir / "seqlens.ini").string());
+        dlg->setCommandLineSource(commandLine);
+        dlg->initDialog();
+        return *dlg;
+    }
+    void click(std::initializer_list<int> controls) {
+        for (int control : controls) dlg->clickCheckBox(control);
+    }
+    void chooseProtocol(const std::string& path) {
+        window.files.push_back(path);
+        dlg->chooseProtocol();
+    }
+
+    fs::path dir;
+    std::string song;
+    ScriptedWindow window;
+    std::unique_ptr<CSeqlensDlg> dlg;
+};
+
+// ---- check boxes and masks ----
+
+TEST_F(DialogTest, StartsWithOnlyTheSummaryTickedAndTheFocusOnTheSourcePicker) {
+    start();
+    EXPECT_EQ(dlg->options().eventMask, 0x4000000u);
+    EXPECT_EQ(dlg->options().channelMask, 0u);
+    EXPECT_EQ(dlg->options().metaMask, 0u);
+    for (const CheckBoxRecord& box : checkBoxes())
+        EXPECT_EQ(dlg->isChecked(box.control), box.control == Summary) << box.caption;
+    EXPECT_EQ(window.focus, 1080);
+    EXPECT_FALSE(dlg->sourceChosen());
+    EXPECT_FALSE(dlg->protocolChosen());
+    EXPECT_TRUE(window.fields.empty() || window.field(Field::Source).empty());
+}
+
+struct MaskCase {
+    const char* name;
+    std::vector<int> clicks;
+    uint32_t eventMask;
+    uint32_t channelMask;
+    uint32_t metaMask;
+};
+
+class MaskSequence : public DialogTest, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(MaskSequence, GivesTheMasks) {
+    start();
+    for (int control : GetParam().clicks) dlg->clickCheckBox(control);
+    EXPECT_EQ(dlg->options().eventMask, GetParam().eventMask) << std::hex << dlg->options().eventMask;
+    EXPECT_EQ(dlg->options().channelMask, GetParam().channelMask) << std::hex << dlg->options().channelMask;
+    EXPECT_EQ(dlg->options().metaMask, GetParam().metaMask) << std::hex << dlg->options().metaMask;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, MaskSequence,
+    ::testing::Values(
+        MaskCase{"NotesThenChannel10", {Notes, Ch10}, 0x4000003, 0x10200, 0},
+        MaskCase{"NotesOffAgainKeepsTheChannel", {Notes, Ch10, Notes}, 0x4000000, 0x200, 0},
+        MaskCase{"ChannelNumbersOutOfOrder", {Ch1, Ch4, Ch9, Ch13, Ch16}, 0x4000000, 0x9109, 0},
+        MaskCase{"KindsCarryTheirChannelKindBit", {ProgramChange, PitchWheel}, 0x4000050, 0x280000, 0},
+        MaskCase{"TempoThenLyric", {Tempo, Lyric}, 0x4000000 | 0x3FFFE00, 0, 0x820},
+        MaskCase{"UntickingTempoKeepsTheMetaCategory", {Tempo, Lyric, Tempo}, 0x4000000 | 0x3FFFE00, 0, 0x20},
+        MaskCase{"UntickingTheLastMetaKindClearsIt", {Tempo, Lyric, Tempo, Lyric}, 0x4000000, 0, 0},
+        MaskCase{"SelectAllMidi", {SelectAllMidi}, 0x400007F, 0x3FFFFF, 0},
+        MaskCase{"SelectAllMidiTwice", {SelectAllMidi, SelectAllMidi}, 0x4000000, 0, 0},
+        MaskCase{"SysExSurvivesDeselectAll", {SelectAllMidi, SysEx, SelectAllMidi}, 0x4000080, 0, 0},
+        MaskCase{"DeselectAllAfterUntickingOneChannel", {SelectAllMidi, Ch1, SelectAllMidi}, 0x4000000, 0, 0},
+        MaskCase{"ChunkEventsAlone", {ChunkEvents}, 0x4000000 | 0x3FFFE00, 0, 0x10400},
+        MaskCase{"SelectAllMeta", {SelectAllMeta}, 0x4000000 | 0x3FFFE00, 0, 0xFFFF},
+        MaskCase{"ChunkEventsOffAfterSelectAllMeta", {SelectAllMeta, ChunkEvents}, 0x4000000 | 0x3FFFE00, 0, 0xFBFF},
+        MaskCase{"SelectAllMetaOffClearsEveryKind", {SequNo, Xf, SelectAllMeta, SelectAllMeta}, 0x4000000, 0, 0},
+        MaskCase{"SummaryOff", {Summary}, 0, 0, 0},
+        MaskCase{"HexSwitches", {HexMidi, HexMeta, HexSysEx}, 0x74000000, 0, 0},
+        MaskCase{"HexMetaAloneSetsNoMetaCategory", {HexMeta}, 0x24000000, 0, 0}),
+    [](const ::testing::TestParamInfo<MaskCase>& param) { return std::string(param.param.name); });
+
+TEST_F(DialogTest, SelectAllMidiTicksTheTwentyTwoKindAndChannelBoxesAndItself) {
+    start();
+    click({SysEx, SelectAllMidi});
+    int ticked = 0;
+    for (const CheckBoxRecord& box : checkBoxes())
+        if (box.rule == BoxRule::Bits && box.channelBits != 0 && dlg->isChecked(box.control)) ++ticked;
+    EXPECT_EQ(ticked, 22);
+    EXPECT_TRUE(dlg->isChecked(SelectAllMidi));
+    EXPECT_TRUE(dlg->isChecked(SysEx));
+    EXPECT_FALSE(dlg->isChecked(HexMidi));
+
+    // The select-all state is its own: unticking a channel leaves it ticked.
+    click({Ch10});
+    EXPECT_FALSE(dlg->isChecked(Ch10));
+    EXPECT_TRUE(dlg->isChecked(SelectAllMidi));
+    click({SelectAllMidi});
+    EXPECT_FALSE(dlg->isChecked(Notes));
+    EXPECT_FALSE(dlg->isChecked(Ch1));
+    EXPECT_TRUE(dlg->isChecked(SysEx));
+}
+
+TEST_F(DialogTest, SelectAllMetaTicksTheSixteenMetaBoxesOnly) {
+    start();
+    click({SelectAllMeta});
+    for (const CheckBoxRecord& box : checkBoxes())
+        EXPECT_EQ(dlg->isChecked(box.control),
+                  box.rule == BoxRule::Meta || box.control == SelectAllMeta || box.control == Summary)
+            << box.caption;
+}
+
+// ---- path display and the command line ----
+
+struct PathCase {
+    Field field;
+    size_t length;
+    std::string expected;  // "" for the whole path
+};
+
+TEST(PathDisplay, ShowsShortPathsWholeAndLongOnesAsTheirLastCharacters) {
+    auto pathOf = [](size_t length) {
+        std::string path;
+        for (size_t i = 0; i < length; ++i) path += static_cast<char>('a' + i % 26);
+        return path;
+    };
+    const PathCase cases[] = {
+        {Field::Source, 35, ""},
+        {Field::Source, 36, "..." + pathOf(36).substr(3)},
+        {Field::Source, 40, "..." + pathOf(40).substr(7)},
+        {Field::Protocol, 33, ""},
+        {Field::Protocol, 34, "..." + pathOf(34).substr(1)},
+        {Field::InstrumentFile, 35, ""},
+        {Field::InstrumentFile, 36, "..." + pathOf(36).substr(1)},
+        {Field::EffectFile, 36, "..." + pathOf(36).substr(1)},
+        {Field::InstrumentDefinition, 120, ""},
+        {Field::Model, 120, ""},
+    };
+    for (const PathCase& c : cases) {
+        std::string path = pathOf(c.length);
+        EXPECT_EQ(displayText(c.field, path), c.expected.empty() ? path : c.expected)
+            << static_cast<int>(c.field) << " " << c.length;
+    }
+}
+
+TEST(PathDisplay, CountsCharactersNotBytesAndNeverSplitsOne) {
+    const std::string u = "\xC3\xBC";  // one character, two bytes
+    std::string whole = "/";
+    for (int i = 0; i < 34; ++i) whole += u;  // 35 characters, 69 bytes
+    EXPECT_EQ(displayText(Field::Source, whole), whole);
+
+    std::string path = "/abc";
+    for (int i = 0; i < 40; ++i) path += u;  // 44 characters
+    std::string tail;
+    for (int i = 0; i < 33; ++i) tail += u;
+    EXPECT_EQ(displayText(Field::Source, path), "..." + tail);
+    EXPECT_EQ(characterCount(displayText(Field::Source, path)), 36u);
+    EXPECT_EQ(firstCharacters(path, 5), "/abc" + u);
+}
+
+TEST(CommandLine, JoinsTheArgumentsDropsQuotesAndKeepsAtMost259Characters) {
+    EXPECT_EQ(commandLineSource({}), "");
+    EXPECT_EQ(commandLineSource({"\"/home/me/my song.mid\""}), "/home/me/my song.mid");
+    EXPECT_EQ(commandLineSource({"/home/me/my", "song.mid"}), "/home/me/my song.mid");
+    EXPECT_EQ(commandLineSource({"/a/one.mid", "/a/two.mid"}), "/a/one.mid /a/two.mid");
+    EXPECT_EQ(commandLineSource({"say\"\"\"it.mid"}), "sayit.mid");
+    std::string longPath(300, 'x');
+    EXPECT_EQ(commandLineSource({longPath}), std::string(259, 'x'));
+}
+
+// ---- the source ----
+
+TEST_F(DialogTest, ACommandLineSourceIsParsedShownAndStored) {
+    start(song);
+    EXPECT_TRUE(dlg->sourceChosen());
+    ASSERT_NE(dlg->source(), nullptr);
+    EXPECT_EQ(dlg->source()->readError(), 0);
+    EXPECT_EQ(window.field(Field::Source), displayText(Field::Source, song));
+    EXPECT_EQ(dlg->settings().source(), song);
+    EXPECT_TRUE(window.messages.empty());
+    // Initialisation puts the focus on the source picker after the parse.
+    EXPECT_EQ(window.focus, 1080);
+    EXPECT_EQ(window.busyCalls, (std::vector<bool>{true, false}));
+}
+
+TEST_F(DialogTest, TwoUnquotedPathsOnTheCommandLineFailToOpenButCountAsChosen) {
+    start(commandLineSource({song, song}));
+    EXPECT_EQ(window.messages, std::vector<std::string>{"OPEN SOURCE"});
+    EXPECT_TRUE(dlg->sourceChosen());
+    EXPECT_EQ(window.field(Field::Source), "");
+}
+
+TEST_F(DialogTest, PickingASourceParsesItAndMovesTheFocusToTheProtocolPicker) {
+    start();
+    dlg->settings().setSource("/old/choice.mid");
+    window.files.push_back(song);
+    dlg->chooseSource();
+    ASSERT_EQ(window.pickers.size(), 1u);
+    EXPECT_EQ(window.pickers[0].control, 1080);
+    EXPECT_EQ(window.pickers[0].initialName, "/old/choice.mid");
+    EXPECT_TRUE(dlg->sourceChosen());
+    EXPECT_EQ(window.focus, 1081);
+    EXPECT_EQ(window.field(Field::Source), displayText(Field::Source, song));
+}
+
+TEST_F(DialogTest, CancellingTheSourcePickerChangesNothing) {
+    start(song);
+    CMidiSource* before = dlg->source();
+    window.files.push_back(std::nullopt);
+    dlg->chooseSource();
+    EXPECT_EQ(dlg->source(), before);
+    EXPECT_EQ(dlg->settings().source(), song);
+}
+
+TEST_F(DialogTest, AFailedFirstParseLeavesNoSourceChosen) {
+    start();
+    std::string missing = (dir / "missing.mid").string();
+    window.files.push_back(missing);
+    dlg->chooseSource();
+    EXPECT_EQ(window.messages, std::vector<std::string>{"OPEN SOURCE"});
+    EXPECT_FALSE(dlg->sourceChosen());
+    EXPECT_EQ(dlg->settings().source(), missing);  // stored before the reader runs
+    chooseProtocol((dir / "out.txt").string());
+    dlg->run();
+    EXPECT_EQ(window.messages.back(), "Select source first");
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
+
+TEST_F(DialogTest, AFailedParseAfterAGoodOneKeepsThePathShownAndRunsThePartlyReadFile) {
+    start(song);
+    std::string broken = (dir / "broken.mid").string();
+    // A note, then an F7 escape where the track has no room for it: "CORRUPT SOURCE".
+    writeBytes(broken, SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 1}).ev(0, {0xF7, 0})).bytes());
+    window.files.push_back(broken);
+    dlg->chooseSource();
+    EXPECT_EQ(window.messages, std::vector<std::string>{"CORRUPT SOURCE"});
+    ASSERT_GT(dlg->source()->eventCount(), 0u);
+    EXPECT_EQ(window.field(Field::Source), displayText(Field::Source, song));
+    EXPECT_TRUE(dlg->sourceChosen());
+
+    std::string out = (dir / "out.txt").string();
+    chooseProtocol(out);
+    click({SelectAllMeta});
+    dlg->run();
+    EXPECT_EQ(readFile(out), expectedProtocol(broken, dlg->options()));
+    EXPECT_NE(readFile(out).find("File \"" + broken + "\""), std::string::npos);
+}
+
+// ---- the protocol ----
+
+TEST_F(DialogTest, RunAndViewNeedAProtocolFile) {
+    start(song);
+    dlg->run();
+    dlg->view();
+    EXPECT_EQ(window.messages, (std::vector<std::string>{"Select protocol file first", "Select protocol file first"}));
+    EXPECT_TRUE(window.opened.empty());
+}
+
+TEST_F(DialogTest, RunWritesWhatTheAnalysisWritesForTheTickedBoxes) {
+    start(song);
+    std::string out = (dir / "protocol.txt").string();
+    chooseProtocol(out);
+    EXPECT_FALSE(fs::exists(out));  // choosing creates nothing
+    EXPECT_EQ(window.pickers.back().control, 1081);
+    EXPECT_EQ(window.field(Field::Protocol), displayText(Field::Protocol, out));
+    EXPECT_EQ(dlg->settings().protocol(), out);
+
+    click({Notes, Ch10, ProgramChange, Tempo, HexMidi, HexMeta});
+    window.busyCalls.clear();
+    dlg->run();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.appendQuestions, 0);
+    EXPECT_EQ(window.busyCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(readFile(out), expectedProtocol(song, dlg->options()));
+    // Channel 10 notes and the program change pass with their hex dumps; the track name does not.
+    EXPECT_NE(readFile(out).find("99 24 64"), std::string::npos);
+    EXPECT_EQ(readFile(out).find("53 6f 6e 67"), std::string::npos);
+}
+
+struct AppendCase {
+    AppendChoice answer;
+    int protocols;  // complete protocols in the file afterwards
+};
+
+TEST_F(DialogTest, ANonEmptyProtocolFileIsAppendedClearedOrLeftAsTheUserAnswers) {
+    const AppendCase cases[] = {{AppendChoice::Append, 2}, {AppendChoice::Clear, 1}, {AppendChoice::Cancel, 1}};
+    start(song);
+    std::string one = expectedProtocol(song, dlg->options());
+    for (const AppendCase& c : cases) {
+        fs::path out = dir / ("answer" + std::to_string(static_cast<int>(c.answer)) + ".txt");
+        chooseProtocol(out.string());
+        dlg->run();
+        window.appendAnswers.push_back(c.answer);
+        dlg->run();
+        EXPECT_EQ(window.appendQuestions, 1 + static_cast<int>(&c - cases));
+        std::string expected;
+        for (int i = 0; i < c.protocols; ++i) expected += one;
+        EXPECT_EQ(readFile(out), expected) << static_cast<int>(c.answer);
+    }
+}
+
+TEST_F(DialogTest, AProtocolFileThatCannotBeOpenedIsForgottenUntilAnotherIsChosen) {
+    start(song);
+    std::string unreachable = (dir / "no such folder" / "out.txt").string();
+    chooseProtocol(unreachable);
+    dlg->run();
+    ASSERT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(window.messages[0].rfind("File could not be opened  ", 0), 0u) << window.messages[0];
+    EXPECT_EQ(window.messages[1], "Error open Protfile");
+    EXPECT_EQ(dlg->protocolPath(), "");
+    EXPECT_TRUE(dlg->protocolChosen());
+
+    window.messages.clear();
+    dlg->run();
+    dlg->view();
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Error open Protfile"});
+    EXPECT_TRUE(window.opened.empty());
+
+    chooseProtocol((dir / "out.txt").string());
+    dlg->run();
+    EXPECT_TRUE(fs::exists(dir / "out.txt"));
+}
+
+TEST_F(DialogTest, ViewHandsTheProtocolPathToTheDesktop) {
+    start();
+    std::string out = (dir / "it's \"quoted\"; $(rm).txt").string();
+    chooseProtocol(out);
+    dlg->view();
+    EXPECT_EQ(window.opened, std::vector<std::string>{out});
+    EXPECT_TRUE(window.messages.empty());
+}
+
+// ---- instrument definitions ----
+
+// A file with the definitions given, in the layout the reader expects.
+std::string insFile(std::initializer_list<const char*> definitions) {
+    std::string text = ".Patch Names\r\n[Bank A]\r\n0=Grand Piano\r\n\r\n.Instrument Definitions\r\n\r\n";
+    for (const char* name : definitions) text += std::string("[") + name + "]\r\nPatch[0]=Bank A\r\n\r\n";
+    return text;
+}
+
+// Whether the instrument definition reader of this build lists definitions.
+bool insReaderAvailable(const fs::path& dir) {
+    fs::path probe = dir / "probe.ins";
+    writeFile(probe, insFile({"Probe"}));
+    InstrumentDefinitionFile file;
+    NullMessageSink quiet;
+    file.read(probe.string(), quiet);
+    return !file.definitions().empty();
+}
+
+TEST_F(DialogTest, AnInstrumentDefinitionFileWithoutDefinitionsIsRefused) {
+    start(song);
+    std::string missing = (dir / "missing.ins").string();
+    window.files.push_back(missing);
+    dlg->chooseInstrumentDefinition();
+    ASSERT_FALSE(window.messages.empty());
+    EXPECT_EQ(window.messages.back(), "Instrument Definition File " + missing + " not correct");
+    EXPECT_EQ(window.pickers.back().control, 1089);
+    EXPECT_TRUE(window.definitionLists.empty());
+    EXPECT_EQ(dlg->instrumentDefinitionFile(), nullptr);
+    EXPECT_FALSE(dlg->instrumentFileLoaded());
+    EXPECT_FALSE(dlg->definitionInUse());
+    EXPECT_EQ(dlg->settings().instrumentFile(), missing);  // stored before reading
+    EXPECT_EQ(window.field(Field::InstrumentFile), "");
+}
+
+TEST_F(DialogTest, ChoosingADefinitionRebuildsEveryLineOnTheNextRun) {
+    if (!insReaderAvailable(dir)) GTEST_SKIP() << "this build reads no instrument definition files";
+    start(song);
+    chooseProtocol((dir / "out.txt").string());
+    click({SelectAllMidi, SelectAllMeta});
+    dlg->run();
+    CMidiSource& source = *dlg->source();
+    ASSERT_GT(source.eventCount(), 0u);
+    for (size_t i = 0; i < source.eventCount(); ++i) ASSERT_TRUE(source.event(i).formatted());
+
+    std::string ins = (dir / "names.ins").string();
+    writeFile(ins, insFile({"Alpha", "Beta", "Alpha"}));
+    dlg->settings().setInstrumentDefinition("Alpha");
+    window.files.push_back(ins);
+    window.definitionAnswers.push_back(1);
+    dlg->chooseInstrumentDefinition();
+
+    ASSERT_EQ(window.definitionLists.size(), 1u);
+    EXPECT_EQ(window.definitionLists[0].first, (std::vector<std::string>{"Alpha", "Beta", "Alpha"}));
+    EXPECT_EQ(window.definitionLists[0].second, "Alpha");
+    EXPECT_TRUE(dlg->definitionInUse());
+    EXPECT_EQ(dlg->definitionName(), "Beta");
+    EXPECT_EQ(dlg->settings().instrumentDefinition(), "Beta");
+    EXPECT_EQ(window.field(Field::InstrumentFile), displayText(Field::InstrumentFile, ins));
+    EXPECT_EQ(window.field(Field::InstrumentDefinition), "Beta");
+    for (size_t i = 0; i < source.eventCount(); ++i) EXPECT_FALSE(source.event(i).formatted()) << i;
+
+    window.appendAnswers.push_back(AppendChoice::Clear);
+    dlg->run();
+    EXPECT_NE(readFile(dir / "out.txt").find("Ins-File \"" + ins + "\"  Ins-Definition \"Beta\""), std::string::npos);
+}
+
+TEST_F(DialogTest, CancellingTheDefinitionListKeepsTheFileButUsesNoDefinition) {
+    if (!insReaderAvailable(dir)) GTEST_SKIP() << "this build reads no instrument definition files";
+    start(song);
+    std::string ins = (dir / "names.ins").string();
+    writeFile(ins, insFile({"Alpha", "Beta"}));
+    window.files.push_back(ins);
+    window.definitionAnswers.push_back(0);
+    dlg->chooseInstrumentDefinition();
+    ASSERT_TRUE(dlg->definitionInUse());
+    chooseProtocol((dir / "out.txt").string());
+    click({SelectAllMidi, SelectAllMeta});
+    dlg->run();
+    ASSERT_TRUE(dlg->source()->event(0).formatted());
+
+    // A second file: the first is dropped before the second is read; the list is cancelled.
+    std::string other = (dir / "other.ins").string();
+    writeFile(other, insFile({"Gamma"}));
+    window.files.push_back(other);
+    window.definitionAnswers.push_back(-1);
+    dlg->chooseInstrumentDefinition();
+    EXPECT_TRUE(dlg->instrumentFileLoaded());
+    ASSERT_NE(dlg->instrumentDefinitionFile(), nullptr);
+    EXPECT_EQ(dlg->instrumentDefinitionFile()->definitions(), std::vector<std::string>{"Gamma"});
+    EXPECT_FALSE(dlg->definitionChosen());
+    EXPECT_FALSE(dlg->definitionInUse());
+    EXPECT_EQ(window.field(Field::InstrumentFile), displayText(Field::InstrumentFile, other));
+    EXPECT_EQ(window.field(Field::InstrumentDefinition), "");
+    EXPECT_EQ(dlg->settings().instrumentDefinition(), "Alpha");  // the last chosen one stays stored
+    // Lines named by "Alpha" are built again, without a definition.
+    for (size_t i = 0; i < dlg->source()->eventCount(); ++i) EXPECT_FALSE(dlg->source()->event(i).formatted()) << i;
+
+    window.appendAnswers.push_back(AppendChoice::Clear);
+    dlg->run();
+    EXPECT_EQ(readFile(dir / "out.txt").find("Ins-File"), std::string::npos);
+}
+
+// ---- effect definitions ----
+
+std::string fourXgFile() {
+    std::string text = "[Instrumente]\r\nKeyboard One;Keyboard Two;\r\n[EndInstrumente]\r\n";
+    for (const char* model : {"Keyboard One", "Keyboard Two"})
+        text += std::string("[") + model +
+                "]\r\n[DataReverb]\r\n[EndDataReverb]\r\n[DataChorus]\r\n[EndDataChorus]\r\n"
+                "[DataDSPs]\r\n[EndDataDSPs]\r\n[DataDSP1]\r\n[EndDataDSPs]\r\n";
+    return text;
+}
+
+bool effectReaderAvailable(const fs::path& dir) {
+    fs::path probe = dir / "probe.4xg";
+    writeFile(probe, fourXgFile());
+    EffectDefinitionFile file;
+    NullMessageSink quiet;
+    return file.readModelList(probe.string(), quiet) && !file.models().empty();
+}
+
+TEST_F(DialogTest, AnEffectDefinitionFileWithoutModelListIsDroppedSilently) {
+    start(song);
+    std::string missing = (dir / "missing.4xg").string();
+    window.files.push_back(missing);
+    dlg->chooseEffectDefinition();
+    EXPECT_EQ(window.pickers.back().control, 1097);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.modelLists.empty());
+    EXPECT_EQ(dlg->effectDefinitionFile(), nullptr);
+    EXPECT_EQ(dlg->settings().effectFile(), "");
+}
+
+TEST_F(DialogTest, AModelIsChosenAndCancellingThePickerLaterDropsTheFile) {
+    if (!effectReaderAvailable(dir)) GTEST_SKIP() << "this build reads no effect definition files";
+    start(song);
+    chooseProtocol((dir / "out.txt").string());
+    click({SelectAllMeta});
+    dlg->run();
+    auto formatted = [this] {
+        std::vector<bool> flags;
+        for (size_t i = 0; i < dlg->source()->eventCount(); ++i) flags.push_back(dlg->source()->event(i).formatted());
+        return flags;
+    };
+    const std::vector<bool> formattedByTheRun = formatted();
+    ASSERT_NE(std::find(formattedByTheRun.begin(), formattedByTheRun.end(), true), formattedByTheRun.end());
+
+    std::string fx = (dir / "effects.4xg").string();
+    writeFile(fx, fourXgFile());
+    window.files.push_back(fx);
+    window.modelAnswers.push_back(ModelChoice{1, "Keyboard Two"});
+    dlg->chooseEffectDefinition();
+    ASSERT_EQ(window.modelLists.size(), 1u);
+    EXPECT_EQ(window.modelLists[0], (std::vector<std::string>{"Keyboard One", "Keyboard Two"}));
+    ASSERT_NE(dlg->effectDefinitionFile(), nullptr);
+    EXPECT_EQ(dlg->effectDefinitionFile()->loadedModel(), 1);
+    EXPECT_EQ(dlg->source()->context().env.effects, dlg->effectDefinitionFile());
+    EXPECT_EQ(dlg->settings().effectFile(), fx);
+    EXPECT_EQ(dlg->settings().model(), "Keyboard Two");
+    EXPECT_EQ(window.field(Field::EffectFile), displayText(Field::EffectFile, fx));
+    EXPECT_EQ(window.field(Field::Model), "Keyboard Two");
+    // Lines already built keep their texts.
+    EXPECT_EQ(formatted(), formattedByTheRun);
+
+    window.files.push_back(std::nullopt);
+    dlg->chooseEffectDefinition();
+    EXPECT_EQ(dlg->effectDefinitionFile(), nullptr);
+    EXPECT_EQ(dlg->source()->context().env.effects, nullptr);
+    EXPECT_EQ(window.field(Field::EffectFile), "");
+    EXPECT_EQ(window.field(Field::Model), "");
+    EXPECT_EQ(window.pickers.back().initialName, fx);
+}
+
+TEST_F(DialogTest, CancellingTheModelListUsesNoEffectDefinitionAndStoresNothing) {
+    if (!effectReaderAvailable(dir)) GTEST_SKIP() << "this build reads no effect definition files";
+    start(song);
+    std::string fx = (dir / "effects.4xg").string();
+    writeFile(fx, fourXgFile());
+    window.files.push_back(fx);
+    window.modelAnswers.push_back(std::nullopt);
+    dlg->chooseEffectDefinition();
+    EXPECT_EQ(dlg->effectDefinitionFile(), nullptr);
+    EXPECT_EQ(dlg->settings().effectFile(), "");
+    EXPECT_EQ(window.field(Field::EffectFile), "");
+}
+
+// ---- about, exit, settings ----
+
+TEST_F(DialogTest, InfoAndTheSystemMenuCommands16To31OpenTheAboutBox) {
+    start();
+    dlg->about();
+    EXPECT_TRUE(dlg->systemCommand(16));
+    EXPECT_TRUE(dlg->systemCommand(31));
+    EXPECT_FALSE(dlg->systemCommand(15));
+    EXPECT_FALSE(dlg->systemCommand(32));
+    EXPECT_EQ(window.aboutBoxes, 3);
+}
+
+TEST_F(DialogTest, ExitDropsTheSourceAndEndsWithOkClosingEndsWithout) {
+    start(song);
+    dlg->close();
+    EXPECT_EQ(window.ended, std::optional<bool>(false));
+    EXPECT_NE(dlg->source(), nullptr);
+    dlg->exit();
+    EXPECT_EQ(window.ended, std::optional<bool>(true));
+    EXPECT_EQ(dlg->source(), nullptr);
+}
+
+TEST_F(DialogTest, TheChoicesAreSavedWhenTheDialogObjectGoesAndOfferedNextTime) {
+    start(song);
+    std::string out = (dir / "out.txt").string();
+    chooseProtocol(out);
+    dlg.reset();
+    EXPECT_EQ(readFile(dir / "seqlens.ini"),
+              "[source]\n" + song + "\n[prot]\n" + out + "\n[insfile]\n\n[insdef]\n\n[effectfile]\n\n[model]\n\n");
+
+    start();
+    window.pickers.clear();
+    window.files.push_back(std::nullopt);
+    window.files.push_back(std::nullopt);
+    dlg->chooseSource();
+    dlg->chooseProtocol();
+    EXPECT_EQ(window.pickers[0].initialName, song);
+    EXPECT_EQ(window.pickers[1].initialName, out);
+    // Nothing is parsed or opened from the stored values at start.
+    EXPECT_EQ(dlg->source(), nullptr);
+    EXPECT_FALSE(dlg->protocolChosen());
+}
+
+TEST_F(DialogTest, AStoredNameLongerThan259CharactersIsCutForThePicker) {
+    start();
+    dlg->settings().setProtocol(std::string(300, 'p'));
+    window.files.push_back(std::nullopt);
+    dlg->chooseProtocol();
+    EXPECT_EQ(window.pickers[0].initialName, std::string(259, 'p'));
+}
+
+// ---- the control tables ----
+
+TEST(DialogControls, EveryControlNumberIsUniqueAndEveryBoxHasACaption) {
+    std::vector<int> numbers;
+    for (const CheckBoxRecord& box : checkBoxes()) {
+        numbers.push_back(box.control);
+        EXPECT_NE(box.caption[0], '\0');
+    }
+    for (const ControlRecord& control : otherControls())
+        if (control.control != 0) numbers.push_back(control.control);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+    EXPECT_EQ(checkBoxes().size(), 45u);
+}
+
+TEST(DialogControls, PickerFiltersSplitIntoNamesAndPatterns) {
+    std::vector<FilterEntry> source = filterEntries(sourcePicker().filter);
+    ASSERT_EQ(source.size(), 4u);
+    EXPECT_EQ(source[2].name, "Cakewalk SysEx Bank Files (*.syx)");
+    EXPECT_EQ(source[2].pattern, "*.syx");
+    EXPECT_EQ(source[3].pattern, "*.*");
+    EXPECT_EQ(nameFilterTexts(sourcePicker().filter),
+              (std::vector<std::string>{"MIDI Files (*.mid)", "Style Files (*.sty)",
+                                        "Cakewalk SysEx Bank Files (*.syx)", "All Files (*)"}));
+    EXPECT_EQ(nameFilterTexts(protocolPicker().filter),
+              (std::vector<std::string>{"Protocol File (*.txt)", "All Files (*)"}));
+    EXPECT_STREQ(instrumentPicker().defaultExtension, "ins");
+    EXPECT_FALSE(protocolPicker().fileMustExist);
+    EXPECT_TRUE(effectPicker().readOnlyPreset);
+}
+
+}  // namespace
+}  // namespace seqlens::test
