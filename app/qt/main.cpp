@@ -3,6 +3,7 @@
 // the dialog and saves the settings when it has closed.
 #include <QApplication>
 #include <QFile>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +19,10 @@
 int main(int argc, char** argv) {
     // QApplication takes its own options (-platform, -style, ...) out of argv.
     QApplication app(argc, argv);
+    // Qt adopts the user's locale; protocol lines print tempi and values with
+    // a decimal point of their own (and a decimal comma only where the tables
+    // say so), so number formatting stays in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("seqlens"));
     QApplication::setDesktopFileName(QStringLiteral("seqlens"));
     QApplication::setWindowIcon(seqlens::programIcon());

@@ -419,7 +419,7 @@ std::string insFile(std::initializer_list<const char*> definitions) {
     return text;
 }
 
-// Whether the instrument definition reader of this build lists definitions.
+// Whether the instrument definition reader lists the definition of a fixture file.
 bool insReaderAvailable(const fs::path& dir) {
     fs::path probe = dir / "probe.ins";
     writeFile(probe, insFile({"Probe"}));
@@ -446,7 +446,7 @@ TEST_F(DialogTest, AnInstrumentDefinitionFileWithoutDefinitionsIsRefused) {
 }
 
 TEST_F(DialogTest, ChoosingADefinitionRebuildsEveryLineOnTheNextRun) {
-    if (!insReaderAvailable(dir)) GTEST_SKIP() << "this build reads no instrument definition files";
+    ASSERT_TRUE(insReaderAvailable(dir)) << "the fixture .ins file must list its definition";
     start(song);
     chooseProtocol((dir / "out.txt").string());
     click({SelectAllMidi, SelectAllMeta});
@@ -478,7 +478,7 @@ TEST_F(DialogTest, ChoosingADefinitionRebuildsEveryLineOnTheNextRun) {
 }
 
 TEST_F(DialogTest, CancellingTheDefinitionListKeepsTheFileButUsesNoDefinition) {
-    if (!insReaderAvailable(dir)) GTEST_SKIP() << "this build reads no instrument definition files";
+    ASSERT_TRUE(insReaderAvailable(dir)) << "the fixture .ins file must list its definition";
     start(song);
     std::string ins = (dir / "names.ins").string();
     writeFile(ins, insFile({"Alpha", "Beta"}));
@@ -545,7 +545,7 @@ TEST_F(DialogTest, AnEffectDefinitionFileWithoutModelListIsDroppedSilently) {
 }
 
 TEST_F(DialogTest, AModelIsChosenAndCancellingThePickerLaterDropsTheFile) {
-    if (!effectReaderAvailable(dir)) GTEST_SKIP() << "this build reads no effect definition files";
+    ASSERT_TRUE(effectReaderAvailable(dir)) << "the fixture .4xg file must list its model";
     start(song);
     chooseProtocol((dir / "out.txt").string());
     click({SelectAllMeta});
@@ -585,7 +585,7 @@ TEST_F(DialogTest, AModelIsChosenAndCancellingThePickerLaterDropsTheFile) {
 }
 
 TEST_F(DialogTest, CancellingTheModelListUsesNoEffectDefinitionAndStoresNothing) {
-    if (!effectReaderAvailable(dir)) GTEST_SKIP() << "this build reads no effect definition files";
+    ASSERT_TRUE(effectReaderAvailable(dir)) << "the fixture .4xg file must list its model";
     start(song);
     std::string fx = (dir / "effects.4xg").string();
     writeFile(fx, fourXgFile());
