@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "refdata/effect_definition.h"
+#include "tests/temp_dir.h"
 
 namespace seqlens {
 namespace {
 
 // Writes `text` to a file of the test's temporary folder and returns its path.
 std::string writeFile(const std::string& name, const std::string& text) {
-    std::string path = testing::TempDir() + name;
+    std::string path = test::testTempDir() + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -109,7 +110,7 @@ TEST(EffectDefinitionModels, ModelLinesAreJoinedWithoutSeparator) {
     }
     EffectDefinitionFile missing;
     ListMessageSink sink;
-    EXPECT_FALSE(missing.readModelList(testing::TempDir() + "no such file.4xg", sink));
+    EXPECT_FALSE(missing.readModelList(test::testTempDir() + "no such file.4xg", sink));
     EXPECT_EQ(sink.messages.size(), 1u);
 }
 

@@ -10,6 +10,7 @@
 #include "refdata/instrument_definition.h"
 #include "tests/test_helpers.h"
 #include "tests/corpus.h"
+#include "tests/temp_dir.h"
 
 namespace seqlens::test {
 namespace {
@@ -148,7 +149,7 @@ TEST(InstrumentDefinitionFile, DefinitionListStopsAtOneHundredNamesAndAtAnEighty
 }
 
 TEST(InstrumentDefinitionFile, ReadingReportsAMissingFileAndAMissingDefinitionsHeader) {
-    const std::string missing = (std::filesystem::path(testing::TempDir()) / "no-such-file.ins").string();
+    const std::string missing = (std::filesystem::path(testTempDir()) / "no-such-file.ins").string();
     InstrumentDefinitionFile file;
     ListMessageSink sink;
     EXPECT_FALSE(file.read(missing, sink));
@@ -584,13 +585,13 @@ std::string slurp(const std::filesystem::path& path) {
 }
 
 std::filesystem::path writeTemp(const std::string& name, const std::string& text) {
-    std::filesystem::path path = std::filesystem::path(testing::TempDir()) / name;
+    std::filesystem::path path = std::filesystem::path(testTempDir()) / name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
 
 CliResult runCli(const std::string& arguments) {
-    const std::filesystem::path dir = testing::TempDir();
+    const std::filesystem::path dir = testTempDir();
     const std::filesystem::path out = dir / "ins-cli.out";
     const std::filesystem::path err = dir / "ins-cli.err";
     std::string command = std::string("\"") + SEQLENS_CLI_PATH + "\" " + arguments + " >\"" + out.string() +
@@ -617,7 +618,7 @@ TEST(InstrumentDefinitionCli, ListsDefinitionsAndStopsOnUnusableFiles) {
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, "seqlens-cli: Instrument Definition File " + empty.string() + " not correct\n");
 
-    const auto missing = std::filesystem::path(testing::TempDir()) / "missing.ins";
+    const auto missing = std::filesystem::path(testTempDir()) / "missing.ins";
     CliResult absent = runCli("-i " + quoted(missing) + " --list-definitions");
     EXPECT_EQ(absent.status, 2);
     EXPECT_EQ(absent.err, "seqlens-cli: Instrumentdefinition " + missing.string() + " not found\n");

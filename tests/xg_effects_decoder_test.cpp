@@ -8,6 +8,7 @@
 #include "refdata/effect_definition.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
+#include "tests/temp_dir.h"
 
 namespace seqlens {
 namespace {
@@ -193,7 +194,7 @@ const char* const TwoModels =
 class XgEffectDecoderWithFile : public XgEffectDecoder {
 protected:
     void SetUp() override {
-        path = testing::TempDir() + "two_models.4xg";
+        path = test::testTempDir() + "two_models.4xg";
         std::ofstream(path, std::ios::binary) << TwoModels;
         ListMessageSink sink;
         ASSERT_TRUE(module.readModelList(path, sink));
