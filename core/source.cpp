@@ -452,6 +452,8 @@ void CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened) {
 }
 
 void CMidiSource::resetTexts() {
+    // The lines are named anew, so whether a name was unknown is found anew too.
+    ctx_.summary.unknownPatches = false;
     for (auto& event : events_) event->resetText();
 }
 

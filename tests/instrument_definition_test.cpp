@@ -569,6 +569,39 @@ TEST(InstrumentDefinitionChoice, ResetTextsMakesEveryEventFormatAgainWithTheNewD
     for (size_t i = 0; i < source->eventCount(); ++i) EXPECT_TRUE(source->event(i).formatted()) << i;
 }
 
+TEST(InstrumentDefinitionChoice, TheUnknownPatchesFlagFollowsTheDefinitionNowInUse) {
+    InstrumentDefinitionFile file;
+    ListMessageSink sink;
+    file.readText("keyboards.ins", Keyboards, sink);
+    AnalysisEnvironment env;
+    env.instruments = &file;
+    env.definitionInUse = true;
+    SmfBuilder smf(0, 1, 96);
+    smf.track(Track().ev(0, {0xB0, 0, 0}).ev(0, {0xC0, 1}).end());  // bank 0, program 1
+    auto source = parse(smf.bytes(), "song.mid", env);
+    auto joined = [&] {
+        std::string all;
+        for (const std::string& line : protocolLines(*source, fullProtocolOptions())) all += line + "\n";
+        return all;
+    };
+    struct Step {
+        int definition;
+        const char* name;  // of program 1 in bank 0
+        bool unknown;
+    } steps[] = {
+        {1, "unknown patch 2", true},  // Keyboard B's bank 0 is its drum bank
+        {0, "Bright Piano", false},    // back to Keyboard A: nothing unknown any more
+    };
+    for (const Step& step : steps) {
+        file.selectDefinition(step.definition);
+        source->resetTexts();
+        std::string protocol = joined();
+        EXPECT_NE(protocol.find(step.name), std::string::npos) << protocol;
+        EXPECT_EQ(source->context().summary.unknownPatches, step.unknown) << step.definition;
+        EXPECT_EQ(protocol.find("\nunknown Patches") != std::string::npos, step.unknown) << protocol;
+    }
+}
+
 // ---- seqlens-cli ----
 
 struct CliResult {
