@@ -68,6 +68,8 @@ TEST(SysExDispatch, UniversalRealTime) {
         {"F0 7F 7F 04 05 01 01 01 01 02 03 40 F7", "Chorus Parameter, pp=3, vv=64"},
         {"F0 7F 7F 04 05 01 01 01 01 01 04 28 F7", "Reverb Parameter, pp=4, vv=40"},
         {"F0 7F 7F 04 05 01 01 01 01 03 03 40 F7", "unknown Universal Real Time"},
+        // path length and widths are not checked: only byte 9 picks the slot
+        {"F0 7F 7F 04 05 02 02 03 01 02 03 40 F7", "Chorus Parameter, pp=3, vv=64"},
         // 09 controller destination: 01 pressure | channel | destination | range
         {"F0 7F 7F 09 01 00 07 40 F7", "Aftertouch unknown , chan=1, data(hex)=40"},
         {"F0 7F 7F 09 01 03 01 20 F7", "Aftertouch Filter Cutoff , chan=4, data(hex)=20"},
@@ -78,6 +80,8 @@ TEST(SysExDispatch, UniversalRealTime) {
         // 0A key-based: 01 | channel | key | controller | value
         {"F0 7F 7F 0A 01 00 3C 07 50 F7",
          "Key-Based Instrument Control, chan=1, key=60, contr-no(hex)=07, data(hex)=50"},
+        {"F0 7F 7F 0A 02 05 24 4A 10 F7",  // byte 4 is not checked
+         "Key-Based Instrument Control, chan=6, key=36, contr-no(hex)=4a, data(hex)=10"},
         {"F0 7F 7F 08 08 03 7F 7F 40 40 F7", "unknown Universal Real Time"},  // real-time tuning
     });
 }

@@ -67,6 +67,8 @@ TEST(XgParameterChange, MultiPartTextsAndValueRules) {
         {"08 00 0F", 0x3C, "(XG) Multi Part, Part  1 Note Limit Low, Note C3 "},
         {"08 00 10", 0x00, "(XG) Multi Part, Part  1 Note Limit High, Note C-2"},
         {"08 00 10", 0x7F, "(XG) Multi Part, Part  1 Note Limit High, Note G8 "},
+        {"08 00 0F", 0x0D, "(XG) Multi Part, Part  1 Note Limit Low, Note C#-1"},  // four wide, no blank
+        {"08 00 0A", 0x7A, "(XG) Multi Part, Part  1 Detune fine 0a"},
         {"08 00 1E", 0x7F, "(XG) Multi Part, Part  1 MW Filter Control 9450 [cent]"},
         {"08 00 1E", 0x00, "(XG) Multi Part, Part  1 MW Filter Control -9600 [cent]"},
         {"08 00 24", 0x40, "(XG) Multi Part, Part  1 Bend Filter Control 0 [cent]"},
@@ -80,9 +82,14 @@ TEST(XgParameterChange, MultiPartTextsAndValueRules) {
         {"08 00 4C", 0x00, "(XG) Multi Part, Part  1 Scale Tuning B: -64 [cent]"},
         {"08 00 67", 0x00, "(XG) Multi Part, Part  1 Portamento Switch : OFF"},
         {"08 00 6A", 0x05, "(XG) Multi Part, Part  1 Pitch eg initial level 5"},
+        {"08 00 28", 0x7F, "(XG) Multi Part, Part  1 Bend LFO AMod Depth 127"},
         {"08 00 29", 0x00, "(XG) Multi Part, Part  1 Not used "},
+        {"08 00 2F", 0x00, "(XG) Multi Part, Part  1 Not used "},
+        {"08 00 6E", 0x7F, "(XG) Multi Part, Part  1 Velocity limit high 127"},
         {"08 00 6F", 0x00, "(XG) Multi Part, Part  1 Not used "},
         {"08 00 70", 0x00, "(XG) Multi Part, Part  1 Not used"},  // no blank at 70 and 71
+        {"08 00 74", 0x40, "(XG) Multi Part, Part  1 Not used "},  // between the EQ gains and frequencies
+        {"08 00 75", 0x40, "(XG) Multi Part, Part  1 Not used "},
         {"08 00 78", 0x00, "(XG) Multi Part, Part  1 Not used "},
     });
 }
@@ -106,10 +113,12 @@ TEST(XgParameterChange, OffsetLevelAdPartAndPluginBoard) {
         {"0A 00 40", 0x10, "(XG) Part   1 Offset Level Control MW, data 16"},
         {"0A 0F 45", 0x7F, "(XG) Part  16 Offset Level Control AC2, data 127"},
         {"0A 00 46", 0x00, "(XG) Part   1 Offset Level Control Not used "},
+        {"0A 00 3F", 0x01, "(XG) Part   1 Offset Level Control Not used "},
         {"10 00 04", 0x7F, "(XG) A/D Part, Number 0, Rcv Channel OFF"},  // counted from 0
         {"10 01 0E", 0x50, "(XG) A/D Part, Number 1, Pan 16"},
         {"10 00 14", 0x28, "(XG) A/D Part, Number 0, Variation Send 40"},
         {"10 00 03", 0x00, "(XG) A/D Part, Number 0, Not used "},
+        {"10 00 0F", 0x3C, "(XG) A/D Part, Number 0, Not used "},  // no note limits here
         {"70 01 00", 0x02, "(XG) Assign Plugin Board, Type  = hex 01, Part = 3"},
     });
 }
@@ -127,6 +136,9 @@ TEST(XgParameterChange, DrumSetup) {
         {"30 3C 00", 0x3E, "(XG) Drum Setup: chan 1, Note C3 , Pitch (coarse) -2 "},
         {"30 3C 24", 0x4F, "(XG) Drum Setup: chan 1, Note C3 , EQ Bass Frequency, Data = hex 4f"},
         {"30 3C 10", 0x00, "(XG) Drum Setup: chan 1, Note C3 , Not used "},
+        {"30 3C 22", 0x40, "(XG) Drum Setup: chan 1, Note C3 , Not used "},
+        {"30 3C 25", 0x0C, "(XG) Drum Setup: chan 1, Note C3 , EQ Treble Frequency, Data = hex 0c"},
+        {"30 00 05", 0x7F, "(XG) Drum Setup: chan 1, Note C-2, Reverb Send Level 127 "},
     });
 }
 
