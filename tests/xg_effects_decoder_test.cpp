@@ -8,7 +8,9 @@
 #include "refdata/effect_definition.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
+#include "tests/sysex_bytes.h"
 #include "tests/temp_dir.h"
+#include "tests/test_helpers.h"
 
 namespace seqlens {
 namespace {
@@ -247,6 +249,63 @@ TEST_F(XgEffectDecoderWithFile, RememberedListNumbersSurviveAChangeOfNames) {
     run({{{0xF0, 0x43, 0x10, 0x4C, 0x02, 0x01, 0x40, 0x05, 0x00, 0xF7}, "Variation Type Echo Left"}});
     ctx.env.effects = nullptr;
     run({{{0xF0, 0x43, 0x10, 0x4C, 0x02, 0x01, 0x42, 0x00, 0x45, 0xF7}, "Reverb Time 30"}});
+}
+
+TEST_F(XgEffectDecoderWithFile, AMidiFileIsNamedByTheModelInItsEnvironment) {
+    test::SmfBuilder smf(0, 1, 96);
+    smf.track(test::Track()
+                  .sysex(0, test::hexBytes("43 10 4C 02 01 00 01 00 F7"))
+                  .sysex(0, test::hexBytes("43 10 4C 02 01 02 01 F7"))
+                  .end());
+    AnalysisEnvironment env;
+    env.effects = &keyboard;
+    auto midi = test::parse(smf.bytes(), "test.mid", env);
+    EXPECT_EQ(test::eventLines(*midi, Category::SysEx),
+              (std::vector<std::string>{"001:01:000\tSysEx\t(XG) Reverb Type Arena",
+                                        "001:01:000\tSysEx\t(XG) Length medium"}));
+}
+
+TEST(XgEffectLine, TheWholeDispatchWritesTheModelPrefixThenTheEffectText) {
+    struct Case {
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {"F0 43 10 4C 02 01 00 01 00 F7", "(XG) Reverb Type Hall 1"},
+        {"F0 43 10 4C 02 01 02 45 F7", "(XG)  Par  2, Data 45 "},  // a fresh source knows no type yet
+        {"F0 43 10 49 02 01 20 41 02 F7", "(unknown Mod. 49) Chorus Type Chorus 5"},
+        {"F0 43 10 4C 02 40 00 03 F7", "(XG) EQ Type ROCK "},
+        {"F0 43 10 4C 02 01 5B 09 F7", "(XG) Variation Part 10 (default Drum Part) "},
+        {"F0 43 10 4C 03 25 00 05 00 F7", "(XG) Insertion Type, Eff. Block 38, Delay LCR 2"},
+        {"F0 43 10 4C 02 05 00 00 F7", "(XG) (not yet documented!)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(test::decodeHex(c.message), c.text) << c.message;
+}
+
+TEST(XgEffectLine, AMidiFileRemembersItsTypesAcrossTracks) {
+    using test::hexBytes;
+    test::SmfBuilder smf(1, 2, 96);
+    smf.track(test::Track()
+                  .sysex(0, hexBytes("43 10 4C 02 01 00 01 00 F7"))   // reverb Hall 1
+                  .sysex(0, hexBytes("43 10 4C 03 01 00 09 00 F7"))   // insertion block 2: ER 1
+                  .end());
+    smf.track(test::Track()
+                  .sysex(96, hexBytes("43 10 4C 02 01 02 45 F7"))     // reverb parameter 1
+                  .sysex(0, hexBytes("43 10 4C 02 01 42 00 01 F7"))   // variation parameter 1, shared slot
+                  .end());
+    auto midi = test::parse(smf.bytes());
+    ASSERT_EQ(midi->readError(), ReadError::Ok);
+    EXPECT_EQ(test::eventLines(*midi, Category::SysEx),
+              (std::vector<std::string>{"001:01:000\tSysEx\t(XG) Reverb Type Hall 1",
+                                        "001:01:000\tSysEx\t(XG) Insertion Type, Eff. Block 2, ER 1",
+                                        "001:02:000\tSysEx\t(XG) Reverb Time 30",
+                                        "001:02:000\tSysEx\t(XG) Type L-H"}));
+
+    // Another source of the same bytes starts without remembered types.
+    auto alone = test::parse(test::SmfBuilder(0, 1, 96)
+                                 .track(test::Track().sysex(0, hexBytes("43 10 4C 02 01 02 45 F7")).end())
+                                 .bytes());
+    EXPECT_EQ(test::eventLines(*alone, Category::SysEx),
+              (std::vector<std::string>{"001:01:000\tSysEx\t(XG)  Par  2, Data 45 "}));
 }
 
 }  // namespace
