@@ -454,6 +454,9 @@ void CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened) {
 void CMidiSource::resetTexts() {
     // The lines are named anew, so whether a name was unknown is found anew too.
     ctx_.summary.unknownPatches = false;
+    // Effect parameters are named by the types selected before them in the
+    // file; building the lines again starts again with none selected.
+    if (ctx_.decoder) ctx_.decoder->effects = EffectTypeMemory{};
     for (auto& event : events_) event->resetText();
 }
 

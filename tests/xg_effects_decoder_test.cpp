@@ -308,5 +308,21 @@ TEST(XgEffectLine, AMidiFileRemembersItsTypesAcrossTracks) {
               (std::vector<std::string>{"001:01:000\tSysEx\t(XG)  Par  2, Data 45 "}));
 }
 
+TEST(XgEffectLine, LinesBuiltAgainNameEachParameterByTheTypesBeforeIt) {
+    using test::hexBytes;
+    test::SmfBuilder smf(0, 1, 96);
+    smf.track(test::Track()
+                  .sysex(0, hexBytes("43 10 4C 02 01 02 45 F7"))      // reverb parameter before any type
+                  .sysex(0, hexBytes("43 10 4C 02 01 00 01 00 F7"))   // reverb Hall 1
+                  .end());
+    auto midi = test::parse(smf.bytes());
+    const std::vector<std::string> expected{"001:01:000\tSysEx\t(XG)  Par  2, Data 45 ",
+                                            "001:01:000\tSysEx\t(XG) Reverb Type Hall 1"};
+    EXPECT_EQ(test::eventLines(*midi, Category::SysEx), expected);
+    // A new instrument definition builds every line again, from the start of the file.
+    midi->resetTexts();
+    EXPECT_EQ(test::eventLines(*midi, Category::SysEx), expected);
+}
+
 }  // namespace
 }  // namespace seqlens
