@@ -1,7 +1,6 @@
 #include "refdata/instrument_definition.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "core/source_context.h"
 #include "core/text.h"
@@ -60,11 +59,24 @@ std::string normaliseLineEnds(const std::string& raw) {
     return text;
 }
 
+// The whole content of the file at `path`. False when it cannot be opened or
+// read: a folder opens, but reading it fails, and that must not end the program.
+bool readWholeFile(const std::string& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    char piece[4096];
+    do {
+        in.read(piece, sizeof piece);
+        content.append(piece, static_cast<size_t>(in.gcount()));
+    } while (in);
+    return !in.bad();
+}
+
 }  // namespace
 
 bool InstrumentDefinitionFile::read(const std::string& path, MessageSink& sink) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string raw;
+    if (!readWholeFile(path, raw)) {
         path_ = path;
         text_.clear();
         cursor_ = 0;
@@ -75,7 +87,6 @@ bool InstrumentDefinitionFile::read(const std::string& path, MessageSink& sink) 
         sink.message(strFormat("Instrumentdefinition %s not found", path.c_str()));
         return false;
     }
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return readText(path, std::move(raw), sink);
 }
 

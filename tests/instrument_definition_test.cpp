@@ -150,13 +150,18 @@ TEST(InstrumentDefinitionFile, DefinitionListStopsAtOneHundredNamesAndAtAnEighty
 
 TEST(InstrumentDefinitionFile, ReadingReportsAMissingFileAndAMissingDefinitionsHeader) {
     const std::string missing = (std::filesystem::path(testTempDir()) / "no-such-file.ins").string();
+    // A folder opens as a stream but cannot be read: it is not found either, and nothing throws.
+    const std::string folder = (std::filesystem::path(testTempDir()) / "a-folder.ins").string();
+    std::filesystem::create_directories(folder);
     InstrumentDefinitionFile file;
-    ListMessageSink sink;
-    EXPECT_FALSE(file.read(missing, sink));
-    EXPECT_FALSE(file.opened());
-    EXPECT_FALSE(file.usable());
-    EXPECT_TRUE(file.definitions().empty());
-    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Instrumentdefinition " + missing + " not found"}));
+    for (const std::string& path : {missing, folder}) {
+        ListMessageSink sink;
+        EXPECT_FALSE(file.read(path, sink)) << path;
+        EXPECT_FALSE(file.opened()) << path;
+        EXPECT_FALSE(file.usable()) << path;
+        EXPECT_TRUE(file.definitions().empty()) << path;
+        EXPECT_EQ(sink.messages, (std::vector<std::string>{"Instrumentdefinition " + path + " not found"}));
+    }
 
     ListMessageSink sink2;
     EXPECT_FALSE(file.readText("plain.ins", ".Patch Names\n[Preset Bank]\n0=Grand Piano\n", sink2));

@@ -279,7 +279,7 @@ TEST(Summary, SoundSetEntriesComeFromTheSystemOnMessagesTheFileHolds) {
     }
 }
 
-TEST(Summary, FactsFromEventTextsStayAbsentWhileNoRunHasShownTheirEvents) {
+TEST(Summary, FactsFromEventTextsStayAbsentUntilARunShowsTheirEvents) {
     SmfBuilder smf(0, 1, 96);
     smf.track(Track()
                   .text(0, 0x03, "Samba City")
@@ -304,6 +304,15 @@ TEST(Summary, FactsFromEventTextsStayAbsentWhileNoRunHasShownTheirEvents) {
     EXPECT_EQ(lines[2], "Last time\t001:03:000");
     EXPECT_TRUE(linesStartingWith(lines, "Songname").empty());
     EXPECT_TRUE(linesStartingWith(lines, "Copyright").empty());
+
+    // A later run on the same source that shows the meta events brings them in.
+    AnalysisOptions metaOnly{0x3FFFE00, 0, 0xFFFF};
+    protocolLines(*source, metaOnly);
+    lines = summaryLines(*source);
+    ASSERT_GE(lines.size(), 6u);
+    std::vector<std::string> expected = {"XF, Lyrics, Chords, YAMAHA Style", "Songname \"Samba City\"",
+                                         "Copyright \"(C) 2024 Somebody\"", "Last time\t001:03:000"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 6), expected);
 }
 
 TEST(Summary, KeyboardStyleFilesFromTheCorpus) {
