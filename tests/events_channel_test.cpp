@@ -137,6 +137,63 @@ TEST(ChannelLines, DrumNotesAreNamedOnlyInPercussionBanksAndWithADefinition) {
     EXPECT_EQ(lines[3], "001:01:000\tchan 02\tNote On \tnote C1 \tvel 100");
 }
 
+// A keyboard whose drum bank is MSB 127 and whose kits name their keys.
+constexpr const char* DrumKeyboard =
+    ".Patch Names\n"
+    "[Preset Bank]\n"
+    "5=Strings\n"
+    "[Drum Bank]\n"
+    "0=Standard Kit\n"
+    "1=Room Kit\n"
+    ".Note Names\n"
+    "[Standard Kit]\n"
+    "38=Snare Std\n"
+    "[Room Kit]\n"
+    "38=Snare Room\n"
+    ".Instrument Definitions\n"
+    "[Keyboard]\n"
+    "Patch[0]=Preset Bank\n"
+    "Patch[16256]=Drum Bank\n";
+
+TEST(ChannelLines, NamedLinesShowTheNamesOfBankProgramAndKey) {
+    Bytes file = fileOf({
+        {0xC0, 0x05},        // channel 1, no bank select: General MIDI
+        {0xB1, 0x00, 0x00},  // channel 2: bank 0 ...
+        {0xB1, 0x20, 0x00},
+        {0xC1, 0x05},        // ... program 5
+        {0x91, 0x26, 0x64},  // not a drum bank: no name
+        {0xB2, 0x00, 0x7F},  // channel 3: bank 16256 ...
+        {0xB2, 0x20, 0x00},
+        {0xC2, 0x01},        // ... kit 1
+        {0x92, 0x26, 0x64},  // key 38 of that kit
+        {0xA2, 0x26, 0x10},
+        {0x99, 0x26, 0x64},  // channel 10 without program: General MIDI percussion
+        {0xC9, 0x10},
+        {0x99, 0x51, 0x64},  // still General MIDI percussion after the program change
+        {0x99, 0x00, 0x64},  // note 0 has no percussion name
+    });
+    InstrumentDefinitionFile ins;
+    ListMessageSink sink;
+    ASSERT_TRUE(ins.readText("keyboard.ins", DrumKeyboard, sink));
+    ASSERT_TRUE(ins.selectDefinition(0));
+    auto source = parse(file, "test.mid", AnalysisEnvironment{&ins, true, nullptr, &sink});
+    ASSERT_EQ(source->readError(), ReadError::Ok);
+    EXPECT_EQ(eventLines(*source, Category::NoteOn | Category::Aftertouch | Category::ProgramChange),
+              (std::vector<std::string>{
+                  "001:01:000\tchan 01\tProgramChange\t\"General Midi\"\t\"6 Electric Piano2\"",
+                  "001:01:000\tchan 02\tProgramChange\t\"Preset Bank\"\t\"Strings\"",
+                  "001:01:000\tchan 02\tNote On \tnote D1 \tvel 100",
+                  "001:01:000\tchan 03\tProgramChange\t\"Drum Bank\"\t\"Room Kit\"",
+                  "001:01:000\tchan 03\tNote On \tnote D1  \"Snare Room\"\tvel 100",
+                  "001:01:000\tchan 03\tAftertouch\tnote D1  \"Snare Room\"\tpress 016",
+                  "001:01:000\tchan 10\tNote On \tnote D1  \"Acoustic Snare\"\tvel 100",
+                  "001:01:000\tchan 10\tProgramChange\t\"GM Percussion\"\t\"\"",
+                  "001:01:000\tchan 10\tNote On \tnote A4  \"Open Triangle\"\tvel 100",
+                  "001:01:000\tchan 10\tNote On \tnote C-2 \"\"\tvel 100",
+              }));
+    EXPECT_TRUE(sink.messages.empty());
+}
+
 TEST(BankProgram, FourBanksHoldDrumKits) {
     const struct {
         int32_t msb, lsb;

@@ -140,6 +140,45 @@ TEST(ParameterNumberLines, WithADefinitionTheParameterIsNamed) {
     EXPECT_EQ(lines[9], "            \t       \tNRPN\t\"" + nrpnName + "\"\tdata 1281");
 }
 
+TEST(ParameterNumberLines, TheNameBelongsToMsbTimes128PlusLsb) {
+    constexpr const char* Names =
+        ".RPN Names\n"
+        "[Std RPN]\n"
+        "2=Coarse Tuning\n"
+        "256=Wrong Order\n"
+        ".NRPN Names\n"
+        "[Std NRPN]\n"
+        "136=Vibrato Rate\n"
+        "1025=Wrong Order\n"
+        ".Instrument Definitions\n"
+        "[Keyboard]\n"
+        "Patch[0]=Preset Bank\n"
+        "RPN=Std RPN\n"
+        "NRPN=Std NRPN\n";
+    InstrumentDefinitionFile ins;
+    ListMessageSink sink;
+    ASSERT_TRUE(ins.readText("keyboard.ins", Names, sink));
+    ASSERT_TRUE(ins.selectDefinition(0));
+    auto source = parse(SmfBuilder(0, 1, 96)
+                            .track(Track()
+                                       .ev(0, {0xB0, 101, 0})  // RPN 0 x 128 + 2
+                                       .ev(0, {100, 2})
+                                       .ev(0, {6, 64})
+                                       .ev(0, {38, 0})
+                                       .ev(0, {99, 1})  // NRPN 1 x 128 + 8
+                                       .ev(0, {98, 8})
+                                       .ev(0, {6, 10})
+                                       .ev(0, {38, 1})
+                                       .end())
+                            .bytes(),
+                        "test.mid", AnalysisEnvironment{&ins, true, nullptr, &sink});
+    std::vector<std::string> lines = eventLines(*source, ControlChanges);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[4], "            \t       \tRPN\t\"Coarse Tuning\"\tdata 8192");
+    EXPECT_EQ(lines[9], "            \t       \tNRPN\t\"Vibrato Rate\"\tdata 1281");
+    EXPECT_TRUE(sink.messages.empty());
+}
+
 TEST(ParameterNumberLines, AnIncompleteEventAskedForItsTextSaysSo) {
     auto source = parse(SmfBuilder(0, 1, 96).track(Track().ev(0, {0xB0, 101, 0}).ev(0, {99, 0}).end()).bytes());
     ListMessageSink sink;
