@@ -3,6 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#if __has_include(<sys/file.h>)
+#include <sys/file.h>
+#define SEQLENS_HAVE_FLOCK 1
+#endif
+
 #include "core/source.h"
 #include "core/summary.h"
 #include "core/text.h"
@@ -23,6 +28,18 @@ CProtocolFile::CProtocolFile(const std::string& path, MessageSink& sink) : path_
         path_.clear();
         return;
     }
+#ifdef SEQLENS_HAVE_FLOCK
+    // Held exclusively while open: a second writer of the same protocol is refused.
+    if (flock(fileno(file_), LOCK_EX | LOCK_NB) != 0) {
+        int cause = errno;
+        std::fclose(file_);
+        file_ = nullptr;
+        sink.message(strFormat("File could not be opened  %i", cause));
+        state_ = 1;
+        path_.clear();
+        return;
+    }
+#endif
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -405,7 +406,8 @@ void CMidiSource::Reader::chunkWalk(uint32_t p) {
                 endOfReading_ = true;
                 return;
             case ChunkId::Unknown:
-                ctx_.sink().message(strFormat("Unknown Chunk \"%.4s\"", reinterpret_cast<const char*>(item_.data())));
+                // The four ID bytes as they are, also when one of them is 0.
+                ctx_.sink().message("Unknown Chunk \"" + std::string(item_.begin(), item_.begin() + 4) + "\"");
                 endOfReading_ = true;
                 return;
         }
@@ -416,11 +418,24 @@ CMidiSource::CMidiSource(const std::string& path, const AnalysisEnvironment& env
     ctx_.env = env;
     std::vector<uint8_t> bytes;
     bool opened = false;
-    if (!path.empty()) {
+    std::error_code ec;
+    // A folder cannot be opened as a source file.
+    if (!path.empty() && !std::filesystem::is_directory(path, ec)) {
         std::ifstream in(path, std::ios::binary);
         if (in) {
             opened = true;
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            // One read of the whole file when its size is known; then read on
+            // to the end, so the bytes actually read decide (pipes, files that grow).
+            uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+            if (ec) size = 0;
+            if (size > 0) {
+                bytes.resize(static_cast<size_t>(size));
+                in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+                bytes.resize(static_cast<size_t>(in.gcount()));
+            }
+            char chunk[1 << 14];
+            while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+                bytes.insert(bytes.end(), chunk, chunk + in.gcount());
         }
     }
     ctx_.sourcePath = path;
