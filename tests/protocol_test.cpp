@@ -105,6 +105,24 @@ TEST(Protocol, FullProtocolOptionsChooseEverythingButHexDumps) {
     for (size_t i = 0; i < source->eventCount(); ++i) EXPECT_TRUE(source->event(i).formatted()) << i;
 }
 
+TEST(Protocol, TextsKeptByTheOutputPassSurviveUntilResetAndAreBuiltAgainAfter) {
+    auto source = parse(filterFixture());
+    AnalysisOptions sysex{0x80 | 0x10000000, 0, 0};
+    std::vector<std::string> first = protocolLines(*source, sysex);
+    CMidiEvent& message = source->event(8);
+    ASSERT_EQ(message.categoryMask(), 0x80u);
+    ASSERT_TRUE(message.formatted());
+    std::string kept = message.storedLine();
+    EXPECT_EQ(first.back(), "<0031> f0 05 7e 7f 09 01 f7 \n" + kept);
+    EXPECT_EQ(protocolLines(*source, sysex), first);  // the second run writes the kept texts
+    EXPECT_EQ(message.lineText(source->context()), kept);
+    source->resetTexts();
+    EXPECT_FALSE(message.formatted());
+    EXPECT_EQ(message.storedLine(), "");
+    EXPECT_EQ(protocolLines(*source, sysex), first);
+    EXPECT_EQ(message.storedLine(), kept);
+}
+
 // A fresh folder for protocol files, removed afterwards.
 class ProtocolFileTest : public testing::Test {
 protected:
