@@ -26,13 +26,15 @@ make_file() {
     if [ ! -s "$1" ] || [ ! -s "$1.events" ]; then "$gen" "$1" "$2" > "$1.events"; fi
 }
 
-# measure LABEL COMMAND...: wall seconds and peak resident kB of one run.
+# measure LABEL COMMAND...: wall seconds, CPU seconds (user + system) and
+# peak resident kB of one run. On a shared machine the CPU time is the steadier figure.
 measure() {
     local label="$1"; shift
     /usr/bin/time -v -o "$build/bench/time.txt" "$@" > /dev/null
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,p,":"); s=0; for(i=1;i<=n;i++) s=s*60+p[i]; print s}' "$build/bench/time.txt")
+    cpu=$(awk -F': ' '/User time|System time/ {s+=$2} END {print s}' "$build/bench/time.txt")
     peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$build/bench/time.txt")
-    printf '%-28s %8.2f s %9d kB\n' "$label" "$wall" "$peak"
+    printf '%-28s wall %7.2f s   cpu %7.2f s   peak %9d kB\n' "$label" "$wall" "$cpu" "$peak"
 }
 
 report() {  # FILE
@@ -41,16 +43,17 @@ report() {  # FILE
     size=$(stat -c %s "$file")
     echo "file: $file, $size bytes, $events events"
     measure "seqlens-cli full protocol" "$cli" --clear -o /dev/null "$file"
-    local our_wall="$wall" our_peak="$peak"
+    local our_wall="$wall" our_cpu="$cpu" our_peak="$peak"
     awk -v p="$our_peak" -v s="$size" -v e="$events" 'BEGIN {
         printf "peak memory per event: %.1f bytes (%.1f beyond the file size; target 100)\n", p*1024/e, (p*1024-s)/e }'
     if [ -x /usr/bin/midicsv ]; then
         measure "midicsv" /usr/bin/midicsv "$file"
-        awk -v a="$our_wall" -v b="$wall" 'BEGIN { printf "ratio seqlens-cli / midicsv: %.2f (target at most 1, aim 0.5)\n", a/b }'
+        awk -v a="$our_wall" -v b="$wall" -v c="$our_cpu" -v d="$cpu" 'BEGIN {
+            printf "ratio seqlens-cli / midicsv: wall %.2f, cpu %.2f (target at most 1, aim 0.5)\n", a/b, c/d }'
     else
         echo "midicsv not installed (Debian package: midicsv): comparison skipped"
     fi
-    last_wall="$our_wall"; last_peak="$our_peak"
+    last_wall="$our_wall"; last_cpu="$our_cpu"; last_peak="$our_peak"
 }
 
 big="$build/bench/bench-$notes.mid"
@@ -60,9 +63,9 @@ make_file "$big" "$notes"
 make_file "$quarter" "$quarter_notes"
 
 report "$quarter"
-q_wall="$last_wall"; q_peak="$last_peak"
+q_wall="$last_wall"; q_cpu="$last_cpu"; q_peak="$last_peak"
 echo
 report "$big"
 echo
-awk -v a="$last_wall" -v b="$q_wall" -v c="$last_peak" -v d="$q_peak" 'BEGIN {
-    printf "growth for four times the events: time x%.2f (target at most 4.4), memory x%.2f\n", a/b, c/d }'
+awk -v a="$last_wall" -v b="$q_wall" -v e="$last_cpu" -v f="$q_cpu" -v c="$last_peak" -v d="$q_peak" 'BEGIN {
+    printf "growth for four times the events: wall x%.2f, cpu x%.2f (target at most 4.4), memory x%.2f\n", a/b, e/f, c/d }'

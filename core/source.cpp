@@ -469,7 +469,7 @@ void CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened) {
     // Every event takes at least two bytes of the file (delta time and one
     // byte), an RPN or NRPN group at least eight, so this never grows; pages
     // of it that stay unused are never touched.
-    events_.reserve(std::max<size_t>(20000, bytes.size() / 2 + bytes.size() / 8 + 16));
+    events_.reserve(bytes.size() / 2 + bytes.size() / 8 + 16);
     Reader reader(*this, bytes);
     readError_ = ctx_.fileKind == FileKind::SysExBank ? reader.readSysExBank() : reader.readSmf();
     for (auto& state : reader.channels_) {
