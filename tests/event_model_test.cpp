@@ -2,6 +2,9 @@
 // meter changes, the latest time, hex dumps, meta payloads and lazy formatting.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "core/arena.h"
 #include "core/chunk_events.h"
 #include "core/text.h"
 #include "events/channel_events.h"
@@ -303,6 +306,33 @@ TEST(EventModel, ResetTextsOfTheSourceFormatsEveryEventAgain) {
     for (size_t i = 0; i < source->eventCount(); ++i) source->event(i).lineText(source->context());
     source->resetTexts();
     for (size_t i = 0; i < source->eventCount(); ++i) EXPECT_FALSE(source->event(i).formatted()) << i;
+}
+
+TEST(EventStorage, ArenaGivesAlignedRoomThatNothingElseUses) {
+    Arena arena;
+    struct Piece {
+        size_t size, alignment;
+    } pieces[] = {{1, 1}, {56, 8}, {72, 8}, {3, 1}, {40, 16}, {70000, 8}, {17u << 20, 64}, {9, 8}};
+    std::vector<std::pair<uint8_t*, size_t>> taken;
+    uint8_t mark = 1;
+    for (const Piece& p : pieces) {
+        auto* at = static_cast<uint8_t*>(arena.allocate(p.size, p.alignment));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % p.alignment, 0u) << p.size;
+        std::memset(at, mark++, p.size);
+        taken.emplace_back(at, p.size);
+    }
+    mark = 1;
+    for (const auto& [at, size] : taken) {  // no later piece wrote over an earlier one
+        EXPECT_EQ(at[0], mark) << size;
+        EXPECT_EQ(at[size - 1], mark) << size;
+        ++mark;
+    }
+    EXPECT_GE(arena.reserved(), (17u << 20) + 70000u);
+    const char* kept = arena.keep("chan 01\tNote Off");
+    EXPECT_EQ(std::string(kept, 16), "chan 01\tNote Off");
+    arena.clear();
+    EXPECT_EQ(arena.reserved(), 0u);
+    EXPECT_NE(arena.allocate(8, 8), nullptr);
 }
 
 }  // namespace
