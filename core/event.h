@@ -105,7 +105,7 @@ private:
     void formatWith(SourceContext& ctx, std::string& scratch, Arena* store);
     void dropLine();
 
-    union Bytes {
+    union ByteStore {
         uint8_t inline_[InlineBytes];
         uint8_t* heap;
     } bytes_{};

@@ -468,8 +468,9 @@ void CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened) {
     ctx_.decoder = std::make_unique<SysExDecoder>();
     // Every event takes at least two bytes of the file (delta time and one
     // byte), an RPN or NRPN group at least eight, so this never grows; pages
-    // of it that stay unused are never touched.
-    events_.reserve(bytes.size() / 2 + bytes.size() / 8 + 16);
+    // of it that stay unused are never touched. Beyond 128 million events
+    // (files of gigabytes) the list grows as it goes.
+    events_.reserve(std::min<size_t>(bytes.size() / 2 + bytes.size() / 8 + 16, size_t{1} << 27));
     Reader reader(*this, bytes);
     readError_ = ctx_.fileKind == FileKind::SysExBank ? reader.readSysExBank() : reader.readSmf();
     for (auto& state : reader.channels_) {
