@@ -2,11 +2,41 @@
 
 #include <cstring>
 
+#include "core/arena.h"
 #include "core/text.h"
 
 namespace seqlens {
 
-std::string TimeStamp::text() const { return strFormat("%3.3d:%2.2d:%3.3d", bar, beat, tick); }
+namespace {
+
+// Appends `value` with at least `width` digits, leading zeros, as "%<width>.<width>d" does.
+char* putPadded(char* out, int32_t value, int width) {
+    char digits[12];
+    int n = 0;
+    uint32_t v = static_cast<uint32_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int i = n; i < width; ++i) *out++ = '0';
+    while (n) *out++ = digits[--n];
+    return out;
+}
+
+}  // namespace
+
+std::string TimeStamp::text() const {
+    // Every event asks for its stamp once: the common case is built by hand,
+    // negative values (garbage delta times) take the general format.
+    if (bar < 0 || beat < 0 || tick < 0) return strFormat("%3.3d:%2.2d:%3.3d", bar, beat, tick);
+    char buffer[40];
+    char* end = putPadded(buffer, bar, 3);
+    *end++ = ':';
+    end = putPadded(end, beat, 2);
+    *end++ = ':';
+    end = putPadded(end, tick, 3);
+    return std::string(buffer, static_cast<size_t>(end - buffer));
+}
 
 TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
     int32_t ticksPerBeat = base.ppqn;
@@ -46,8 +76,14 @@ bool TimeStamp::laterThan(const TimeStamp& other) const {
 CMidiEvent::CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
                        int32_t length, bool statusInFile, int32_t barOffset)
     : length_(length < 0 ? 0 : length), filePosition_(filePosition), statusInFile_(statusInFile) {
-    if (length_ > static_cast<int32_t>(sizeof inline_)) heap_ = std::make_unique<uint8_t[]>(length_);
-    if (length_ > 0 && bytes) std::memcpy(heap_ ? heap_.get() : inline_, bytes, static_cast<size_t>(length_));
+    uint8_t* copy = bytes_.inline_;
+    if (length_ > InlineBytes) copy = bytes_.heap = new uint8_t[static_cast<size_t>(length_)];
+    if (length_ > 0) {
+        if (bytes)
+            std::memcpy(copy, bytes, static_cast<size_t>(length_));
+        else
+            std::memset(copy, 0, static_cast<size_t>(length_));
+    }
 
     TimeBase base = ctx.timeBase;
     base.barOffset = barOffset;
@@ -55,48 +91,85 @@ CMidiEvent::CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
     if (time_.laterThan(ctx.latestTime)) ctx.latestTime = time_;
 }
 
-CMidiEvent::~CMidiEvent() = default;
+CMidiEvent::~CMidiEvent() {
+    if (length_ > InlineBytes) delete[] bytes_.heap;
+    dropLine();
+}
+
+void CMidiEvent::dropLine() {
+    if (lineOwned_) delete[] line_;
+    line_ = nullptr;
+    lineLength_ = 0;
+    lineOwned_ = false;
+}
 
 void CMidiEvent::format(SourceContext& ctx) {
+    std::string scratch;
+    formatWith(ctx, scratch, nullptr);
+}
+
+void CMidiEvent::formatWith(SourceContext& ctx, std::string& scratch, Arena* store) {
     if (formatted_) return;
-    if (!texts_) texts_ = std::make_unique<Texts>();
-    texts_->line.clear();
-    texts_->hex.clear();
-    buildLine(ctx, texts_->line);
-    buildHexDump(texts_->hex);
+    scratch.clear();
+    buildLine(ctx, scratch);
+    dropLine();
+    // Kept at its exact size: the texts of every shown event stay with the source.
+    if (!scratch.empty()) {
+        if (store) {
+            line_ = store->keep(scratch);
+        } else {
+            char* own = new char[scratch.size()];
+            std::memcpy(own, scratch.data(), scratch.size());
+            line_ = own;
+            lineOwned_ = true;
+        }
+        lineLength_ = static_cast<uint32_t>(scratch.size());
+    }
     formatted_ = true;
 }
 
 void CMidiEvent::resetText() {
-    texts_.reset();
+    dropLine();
     formatted_ = false;
     onReset();
 }
 
 std::string CMidiEvent::lineText(SourceContext& ctx) {
     if (!formatted_) format(ctx);
-    return texts_->line;
+    return storedLine();
+}
+
+std::string_view CMidiEvent::lineView(SourceContext& ctx, std::string& scratch, Arena* store) {
+    if (!formatted_) formatWith(ctx, scratch, store);
+    return std::string_view(line_ ? line_ : "", lineLength_);
 }
 
 std::string CMidiEvent::hexDump(SourceContext& ctx) {
     if (!formatted_) format(ctx);
-    return texts_->hex;
-}
-
-const std::string& CMidiEvent::storedLine() const {
-    static const std::string empty;
-    return texts_ ? texts_->line : empty;
+    std::string hex;
+    appendHexDump(hex);
+    return hex;
 }
 
 void CMidiEvent::buildLine(SourceContext&, std::string&) {}
 
-void CMidiEvent::buildHexDump(std::string& hex) const {
-    static const char digits[] = "0123456789abcdef";
-    appendFormat(hex, "<%4.4x> ", filePosition_);
+void CMidiEvent::appendHexDump(std::string& hex) const {
+    static constexpr char Digits[] = "0123456789abcdef";
+    // "<%4.4x> ": at least four lower-case digits.
+    char position[12];
+    int n = 0;
+    uint32_t v = filePosition_;
+    do {
+        position[n++] = Digits[v & 15];
+        v >>= 4;
+    } while (v || n < 4);
+    hex.push_back('<');
+    while (n) hex.push_back(position[--n]);
+    hex += "> ";
     const uint8_t* bytes = data();
     for (int32_t i = statusInFile_ ? 0 : 1; i < length_ && i < 40; ++i) {
-        hex.push_back(digits[bytes[i] >> 4]);
-        hex.push_back(digits[bytes[i] & 15]);
+        hex.push_back(Digits[bytes[i] >> 4]);
+        hex.push_back(Digits[bytes[i] & 15]);
         hex.push_back(' ');
         if (i == 39) hex += " ...";
     }

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/source_context.h"
 
 namespace seqlens {
+
+class Arena;
 
 // The category bits of the filters (bits 0..25 of the event mask).
 namespace Category {
@@ -51,14 +54,22 @@ public:
     CMidiEvent(const CMidiEvent&) = delete;
     CMidiEvent& operator=(const CMidiEvent&) = delete;
 
-    // Builds line text and hex dump once.
+    // Builds the line text once (the hex dump is made from the bytes whenever
+    // it is asked for, so it needs no room of its own).
     void format(SourceContext& ctx);
     // Back to the unformatted state: the next request formats again.
     void resetText();
     std::string lineText(SourceContext& ctx);
     std::string hexDump(SourceContext& ctx);
-    // The stored texts without formatting (empty before the first request).
-    const std::string& storedLine() const;
+    // The line text without a copy, formatting first when needed; `scratch`
+    // is work space the caller keeps between events. A text built here is
+    // kept in `store` (the source's, which outlives its events) when given.
+    // Valid until resetText.
+    std::string_view lineView(SourceContext& ctx, std::string& scratch, Arena* store = nullptr);
+    // Appends the hex dump (ending with a line feed) to `out`.
+    void appendHexDump(std::string& out) const;
+    // The stored line text without formatting (empty before the first request).
+    std::string storedLine() const { return std::string(line_ ? line_ : "", lineLength_); }
     bool formatted() const { return formatted_; }
 
     virtual int16_t keyNumber() const { return 1; }
@@ -72,7 +83,7 @@ public:
     virtual int16_t metaCode() const { return -1; }
     virtual int16_t channel() const { return -1; }
 
-    const uint8_t* data() const { return heap_ ? heap_.get() : inline_; }
+    const uint8_t* data() const { return length_ > InlineBytes ? bytes_.heap : bytes_.inline_; }
     int32_t length() const { return length_; }
     // Byte `i` of the event, 0 past its end.
     uint8_t byteAt(int32_t i) const { return i >= 0 && i < length_ ? data()[i] : 0; }
@@ -88,21 +99,24 @@ protected:
     virtual void onReset() {}
 
 private:
-    void buildHexDump(std::string& hex) const;
+    // Channel messages, the bulk of every file, fit in the object.
+    static constexpr int32_t InlineBytes = 8;
 
-    struct Texts {
-        std::string line;
-        std::string hex;
-    };
+    void formatWith(SourceContext& ctx, std::string& scratch, Arena* store);
+    void dropLine();
 
-    std::unique_ptr<uint8_t[]> heap_;
-    std::unique_ptr<Texts> texts_;
-    uint8_t inline_[8] = {};
+    union ByteStore {
+        uint8_t inline_[InlineBytes];
+        uint8_t* heap;
+    } bytes_{};
+    const char* line_ = nullptr;  // the line text, exactly lineLength_ bytes
+    uint32_t lineLength_ = 0;
     int32_t length_ = 0;
     uint32_t filePosition_ = 0;
     TimeStamp time_;
     bool statusInFile_ = false;
     bool formatted_ = false;
+    bool lineOwned_ = false;  // line_ is this event's own allocation, not in a store
 };
 
 // Base of every meta event (FF tt len data).

@@ -2,6 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#if __has_include(<sys/file.h>)
+#include <sys/file.h>
+#define SEQLENS_HAVE_FLOCK 1
+#endif
 
 #include "core/source.h"
 #include "core/summary.h"
@@ -23,18 +30,31 @@ CProtocolFile::CProtocolFile(const std::string& path, MessageSink& sink) : path_
         path_.clear();
         return;
     }
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+#ifdef SEQLENS_HAVE_FLOCK
+    // Held exclusively while open: a second writer of the same protocol is refused.
+    if (flock(fileno(file_), LOCK_EX | LOCK_NB) != 0) {
+        int cause = errno;
+        std::fclose(file_);
+        file_ = nullptr;
+        sink.message(strFormat("File could not be opened  %i", cause));
+        state_ = 1;
+        path_.clear();
+        return;
+    }
+#endif
 }
 
 CProtocolFile::~CProtocolFile() { close(); }
 
 void CProtocolFile::close() {
+    flush();
     if (file_) std::fclose(file_);
     file_ = nullptr;
 }
 
 long CProtocolFile::length() const {
     if (!file_) return -1;
+    flush();  // what was written counts
     std::fflush(file_);
     long here = std::ftell(file_);
     if (std::fseek(file_, 0, SEEK_END) != 0) return -1;
@@ -48,16 +68,23 @@ void CProtocolFile::writeLine(const std::string& text) {
         state_ = 1;
         return;
     }
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            std::fwrite(text.data() + start, 1, i - start, file_);
-            std::fputs("\r\n", file_);
-            start = i + 1;
-        }
+    // Line feeds become CR LF on the way into the buffer, which goes to the
+    // file in large pieces.
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) {
+        pending_.append(at, feed);
+        pending_.append("\r\n", 2);
+        at = feed + 1;
     }
-    std::fwrite(text.data() + start, 1, text.size() - start, file_);
-    std::fputs("\r\n", file_);
+    pending_.append(at, end);
+    pending_.append("\r\n", 2);
+    if (pending_.size() >= (size_t{1} << 16)) flush();
+}
+
+void CProtocolFile::flush() const {
+    if (file_ && !pending_.empty()) std::fwrite(pending_.data(), 1, pending_.size(), file_);
+    pending_.clear();
 }
 
 const char* CProtocolFile::stateText(int state) {
@@ -87,7 +114,8 @@ void runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& op
                                 ctx.env.instruments->definitionName().c_str()));
     out.writeLine("");
 
-    std::string line;
+    std::string line;     // reused for every line: no allocation per event
+    std::string scratch;  // work space of the line texts being built
     for (size_t i = 0; i < source.eventCount(); ++i) {
         CMidiEvent& event = source.event(i);
         uint32_t category = event.categoryMask();
@@ -103,8 +131,10 @@ void runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& op
             hex = options.eventMask & EventSwitch::HexSysEx;
         }
         line.clear();
-        if (hex) line = event.hexDump(ctx);
-        line += event.lineText(ctx);
+        // Formats first (before the hex dump, as a request for the dump would).
+        std::string_view text = event.lineView(ctx, scratch, &source.textStore());
+        if (hex) event.appendHexDump(line);
+        line.append(text);
         out.writeLine(line);
     }
 

@@ -43,9 +43,13 @@ public:
     static const char* stateText(int state);
 
 private:
+    // Hands the buffered lines to the file (also before its length is asked).
+    void flush() const;
+
     int state_ = 0;
     std::string path_;
     std::FILE* file_ = nullptr;
+    mutable std::string pending_;  // lines not yet handed to the file, line ends already CR LF
 };
 
 // The three filter words of a run.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -42,8 +44,8 @@ enum class ChunkId { Eof, MTrk, XFIH, XFKM, CASM, OTSc, FNRc, Unknown };
 
 // What the reader keeps per MIDI channel across all tracks.
 struct ChannelVoiceState {
-    std::unique_ptr<CNrpnEvent> pendingNrpn;
-    std::unique_ptr<CRpnEvent> pendingRpn;
+    CNrpnEvent* pendingNrpn = nullptr;  // in the source's arena
+    CRpnEvent* pendingRpn = nullptr;
     std::optional<BankProgram> bankHolder;
     std::optional<BankProgram> lastProgram;
 };
@@ -84,11 +86,10 @@ private:
 
     template <class E>
     E& add(uint32_t p) {
-        auto event = std::make_unique<E>(ctx_, p, ticks_, item_.data(), static_cast<int32_t>(item_.size()),
-                                         statusInFile_, barOffset_);
-        E& ref = *event;
-        src_.events_.push_back(std::move(event));
-        return ref;
+        E* event = src_.create<E>(ctx_, p, ticks_, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_,
+                                  barOffset_);
+        src_.events_.push_back(event);
+        return *event;
     }
 
     CMidiSource& src_;
@@ -343,10 +344,10 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
         if (!state.bankHolder) state.bankHolder = BankProgram::defaultsFor(event.channel());
         return *state.bankHolder;
     };
-    auto startGroup = [&](auto& pending) {
-        using Group = typename std::remove_reference_t<decltype(pending)>::element_type;
-        if (!pending) pending = std::make_unique<Group>(ctx_, p, ticks_, item_.data(), 1, false, barOffset_);
-        return pending.get();
+    auto startGroup = [&](auto*& pending) {
+        using Group = std::remove_pointer_t<std::remove_reference_t<decltype(pending)>>;
+        if (!pending) pending = src_.create<Group>(ctx_, p, ticks_, item_.data(), 1, false, barOffset_);
+        return pending;
     };
     switch (event.controller()) {
         case 0: holder().bankMsb = event.value(); return;
@@ -375,9 +376,15 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
 
 void CMidiSource::Reader::completion(ChannelVoiceState& state, bool nrpn) {
     if (nrpn) {
-        if (state.pendingNrpn && state.pendingNrpn->isComplete()) src_.events_.push_back(std::move(state.pendingNrpn));
+        if (state.pendingNrpn && state.pendingNrpn->isComplete()) {
+            src_.events_.push_back(state.pendingNrpn);
+            state.pendingNrpn = nullptr;
+        }
     } else {
-        if (state.pendingRpn && state.pendingRpn->isComplete()) src_.events_.push_back(std::move(state.pendingRpn));
+        if (state.pendingRpn && state.pendingRpn->isComplete()) {
+            src_.events_.push_back(state.pendingRpn);
+            state.pendingRpn = nullptr;
+        }
     }
 }
 
@@ -405,7 +412,8 @@ void CMidiSource::Reader::chunkWalk(uint32_t p) {
                 endOfReading_ = true;
                 return;
             case ChunkId::Unknown:
-                ctx_.sink().message(strFormat("Unknown Chunk \"%.4s\"", reinterpret_cast<const char*>(item_.data())));
+                // The four ID bytes as they are, also when one of them is 0.
+                ctx_.sink().message("Unknown Chunk \"" + std::string(item_.begin(), item_.begin() + 4) + "\"");
                 endOfReading_ = true;
                 return;
         }
@@ -416,11 +424,24 @@ CMidiSource::CMidiSource(const std::string& path, const AnalysisEnvironment& env
     ctx_.env = env;
     std::vector<uint8_t> bytes;
     bool opened = false;
-    if (!path.empty()) {
+    std::error_code ec;
+    // A folder cannot be opened as a source file.
+    if (!path.empty() && !std::filesystem::is_directory(path, ec)) {
         std::ifstream in(path, std::ios::binary);
         if (in) {
             opened = true;
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            // One read of the whole file when its size is known; then read on
+            // to the end, so the bytes actually read decide (pipes, files that grow).
+            uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+            if (ec) size = 0;
+            if (size > 0) {
+                bytes.resize(static_cast<size_t>(size));
+                in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+                bytes.resize(static_cast<size_t>(in.gcount()));
+            }
+            char chunk[1 << 14];
+            while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+                bytes.insert(bytes.end(), chunk, chunk + in.gcount());
         }
     }
     ctx_.sourcePath = path;
@@ -433,7 +454,10 @@ CMidiSource::CMidiSource(const std::string& path, std::vector<uint8_t> bytes, co
     read(bytes, true);
 }
 
-CMidiSource::~CMidiSource() = default;
+CMidiSource::~CMidiSource() {
+    for (CMidiEvent* event : events_) event->~CMidiEvent();
+    for (CMidiEvent* event : pending_) event->~CMidiEvent();
+}
 
 void CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened) {
     if (!opened) {
@@ -442,12 +466,16 @@ void CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened) {
     }
     ctx_.fileKind = fileKindOf(ctx_.sourcePath);
     ctx_.decoder = std::make_unique<SysExDecoder>();
-    events_.reserve(20000);
+    // Every event takes at least two bytes of the file (delta time and one
+    // byte), an RPN or NRPN group at least eight, so this never grows; pages
+    // of it that stay unused are never touched. Beyond 128 million events
+    // (files of gigabytes) the list grows as it goes.
+    events_.reserve(std::min<size_t>(bytes.size() / 2 + bytes.size() / 8 + 16, size_t{1} << 27));
     Reader reader(*this, bytes);
     readError_ = ctx_.fileKind == FileKind::SysExBank ? reader.readSysExBank() : reader.readSmf();
     for (auto& state : reader.channels_) {
-        if (state.pendingRpn) pending_.push_back(std::move(state.pendingRpn));
-        if (state.pendingNrpn) pending_.push_back(std::move(state.pendingNrpn));
+        if (state.pendingRpn) pending_.push_back(state.pendingRpn);
+        if (state.pendingNrpn) pending_.push_back(state.pendingNrpn);
     }
 }
 
@@ -457,7 +485,8 @@ void CMidiSource::resetTexts() {
     // Effect parameters are named by the types selected before them in the
     // file; building the lines again starts again with none selected.
     if (ctx_.decoder) ctx_.decoder->effects = EffectTypeMemory{};
-    for (auto& event : events_) event->resetText();
+    for (CMidiEvent* event : events_) event->resetText();
+    texts_.clear();  // no event points into it any more
 }
 
 }  // namespace seqlens

@@ -2,11 +2,15 @@
 // style chunks) or a SysEx bank at once into an ordered list of events.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/arena.h"
 #include "core/event.h"
 #include "core/source_context.h"
 
@@ -42,6 +46,9 @@ public:
     size_t eventCount() const { return events_.size(); }
     CMidiEvent& event(size_t index) { return *events_[index]; }
     const CMidiEvent& event(size_t index) const { return *events_[index]; }
+    // Bytes of memory the events take beside their texts (for measurements).
+    size_t eventStorageBytes() const { return arena_.reserved() + events_.size() * sizeof(CMidiEvent*); }
+    size_t textStorageBytes() const { return texts_.reserved(); }
 
     SourceContext& context() { return ctx_; }
     const SourceContext& context() const { return ctx_; }
@@ -51,16 +58,26 @@ public:
     void setEnvironment(const AnalysisEnvironment& env) { ctx_.env = env; }
     // Every event formats again on its next request (after a new instrument definition).
     void resetTexts();
+    // Where the output pass keeps the line texts of this source's events.
+    Arena& textStore() { return texts_; }
 
 private:
     class Reader;
     void read(const std::vector<uint8_t>& bytes, bool opened);
 
+    // Each event is constructed in the arena and destroyed by ~CMidiSource.
+    template <class E, class... Args>
+    E* create(Args&&... args) {
+        return new (arena_.allocate(sizeof(E), alignof(E))) E(std::forward<Args>(args)...);
+    }
+
     SourceContext ctx_;
-    std::vector<std::unique_ptr<CMidiEvent>> events_;
+    Arena arena_;  // the events
+    Arena texts_;  // line texts built by the output pass
+    std::vector<CMidiEvent*> events_;
     // RPN and NRPN groups still incomplete when reading ended: never listed,
     // still counted, kept with the source.
-    std::vector<std::unique_ptr<CMidiEvent>> pending_;
+    std::vector<CMidiEvent*> pending_;
     int16_t readError_ = ReadError::Ok;
 };
 

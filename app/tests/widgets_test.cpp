@@ -257,7 +257,7 @@ QByteArray cliProtocol(const QString& source, const AnalysisOptions& options, co
     QProcess cli;
     cli.start(QStringLiteral(SEQLENS_CLI_PATH),
               {"--masks",
-               QStringLiteral("%1,%2,%3")
+               QStringLiteral("0x%1,0x%2,0x%3")
                    .arg(options.eventMask, 0, 16)
                    .arg(options.channelMask, 0, 16)
                    .arg(options.metaMask, 0, 16),

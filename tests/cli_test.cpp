@@ -1,0 +1,227 @@
+// seqlens-cli as a user runs it: fixtures written to a temporary folder,
+// standard output, standard error and the exit status compared.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "tests/smf_builder.h"
+
+namespace seqlens::test {
+namespace {
+
+struct CliResult {
+    int status;  // exit status; -1 when ended by a signal
+    std::string out, err;
+};
+
+class Cli : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("seqlens_cli_" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string write(const std::string& name, const Bytes& bytes) const {
+        std::ofstream out(path(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path(name);
+    }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Runs the tool with `args` (already quoted where needed).
+    CliResult run(const std::string& args) const {
+        std::string command = std::string("'") + SEQLENS_CLI_PATH + "' " + args + " >'" + path("stdout") + "' 2>'" +
+                              path("stderr") + "' </dev/null";
+        int raw = std::system(command.c_str());
+        CliResult r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = read(path("stdout"));
+        r.err = read(path("stderr"));
+        return r;
+    }
+
+    std::filesystem::path dir_;
+};
+
+// A Note On and its running-status Note Off on channel 10, a tempo, a SysEx, a clock tick.
+Bytes fixture() {
+    Track t;
+    t.ev(0, {0x99, 36, 100})                        // at 0x17
+        .ev(96, {36, 0})                            // at 0x1b
+        .meta(0, 0x51, {0x07, 0xA1, 0x20})          // at 0x1e
+        .sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7})   // at 0x25
+        .ev(0, {0xF8})                              // at 0x2d
+        .end();
+    return SmfBuilder(0, 1, 96).track(t).bytes();
+}
+
+std::string header(const std::string& source, const char* eol) {
+    return std::string(eol) + "S E Q L E N S   P R O T O C O L" + eol + "File \"" + source + "\"" + eol + eol;
+}
+
+TEST_F(Cli, HelpAndVersion) {
+    for (const char* option : {"--help", "-h"}) {
+        CliResult r = run(option);
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.out.rfind("Usage: seqlens-cli [OPTIONS] SOURCE\n", 0), 0u) << r.out;
+        for (const char* documented : {"--output", "--append", "--clear", "--crlf", "--masks", "--no-sysex",
+                                       "--no-system", "--hex", "--events", "--channels", "--meta", "--no-summary"})
+            EXPECT_NE(r.out.find(documented), std::string::npos) << documented;
+        EXPECT_EQ(r.err, "");
+    }
+    CliResult v = run("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("seqlens-cli ", 0), 0u);
+}
+
+TEST_F(Cli, UsageErrorsExitWithTwoAndSayWhy) {
+    std::string song = write("song.mid", fixture());
+    struct Case {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"", "no source file given"},
+        {"--bogus '" + song + "'", "unknown option --bogus"},
+        {"'" + song + "' -o", "option -o needs a value"},
+        {"'" + song + "' '" + song + "'", "only one source file"},
+        {"-e drums '" + song + "'", "unknown event kind drums"},
+        {"-c 17 '" + song + "'", "not a channel list: 17"},
+        {"-c 5-2 '" + song + "'", "not a channel list: 5-2"},
+        {"-m words '" + song + "'", "unknown meta kind words"},
+        {"--hex notes '" + song + "'", "unknown hex dump kind notes"},
+        {"--masks 1,2 '" + song + "'", "--masks needs three words"},
+        {"--masks 0x,0,0 '" + song + "'", "not a mask"},
+        {"--masks ff,0,0 '" + song + "'", "not a mask"},
+        {"--masks 4294967296,0,0 '" + song + "'", "not a mask"},
+        {"--append --clear -o '" + path("p.txt") + "' '" + song + "'", "exclude each other"},
+        {"--list-definitions '" + song + "'", "need --ins FILE"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+TEST_F(Cli, SourceErrorsNameTheFileAndTheCause) {
+    std::string missing = path("missing.mid");
+    CliResult none = run("'" + missing + "'");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "seqlens-cli: " + missing + ": OPEN SOURCE (No such file or directory)\n");
+    EXPECT_EQ(none.out, "");
+
+    // An F4 status after one note: the protocol of what was read is still written.
+    Bytes bad = SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 100}).ev(0, {0xF4}).end()).bytes();
+    std::string badPath = write("bad.mid", bad);
+    CliResult corrupt = run("--masks 0x40000003,0x10001,0 '" + badPath + "'");
+    EXPECT_EQ(corrupt.status, 1);
+    EXPECT_EQ(corrupt.err, "seqlens-cli: " + badPath + ": CORRUPT SOURCE\n");
+    EXPECT_EQ(corrupt.out.rfind(header(badPath, "\n") + "<0017> 90 3c 64 \n", 0), 0u) << corrupt.out;
+
+    std::string text = write("text.mid", Bytes{'h', 'e', 'l', 'l', 'o'});
+    CliResult notMidi = run("'" + text + "'");
+    EXPECT_EQ(notMidi.status, 1);
+    EXPECT_EQ(notMidi.err, "seqlens-cli: " + text + ": NO MTHD\n");
+}
+
+TEST_F(Cli, StandardOutputEndsLinesInLfOrWithCrlfInCrLf) {
+    std::string song = write("song.mid", fixture());
+    CliResult lf = run("--masks 0x40000003,0x10200,0 '" + song + "'");
+    EXPECT_EQ(lf.status, 0);
+    EXPECT_EQ(lf.err, "");
+    EXPECT_EQ(lf.out.rfind(header(song, "\n") + "<0017> 99 24 64 \n", 0), 0u) << lf.out;
+    EXPECT_EQ(lf.out.find('\r'), std::string::npos);
+
+    CliResult crlf = run("--crlf --masks 0x40000003,0x10200,0 '" + song + "'");
+    EXPECT_EQ(crlf.status, 0);
+    EXPECT_EQ(crlf.out.rfind(header(song, "\r\n") + "<0017> 99 24 64 \r\n", 0), 0u) << crlf.out;
+    // Every line feed has its carriage return.
+    for (size_t i = 0; i < crlf.out.size(); ++i) {
+        if (crlf.out[i] == '\n') {
+            EXPECT_TRUE(i > 0 && crlf.out[i - 1] == '\r') << i;
+        }
+    }
+
+    // Event mask 0 writes nothing at all.
+    CliResult nothing = run("--masks 0,0xffffffff,0xffff '" + song + "'");
+    EXPECT_EQ(nothing.status, 0);
+    EXPECT_EQ(nothing.out, "");
+}
+
+TEST_F(Cli, FilterOptionsSetTheBitsOfTheMasks) {
+    std::string song = write("song.mid", fixture());
+    struct Case {
+        std::string options, masks;
+    } cases[] = {
+        {"-e notes -c 10 --hex midi --no-summary", "0x40000003,66048,65535"},
+        {"-e notes,program -c 1-4,10 --no-summary", "0x13,0x9020f,0xffff"},
+        {"--no-sysex --no-system --no-summary", "0x3fffe7f,0x3fffff,0xffff"},
+        {"-e meta -m tempo,chunks --hex meta --no-summary", "0x23fffe00,0xffff,0xc00"},
+        {"-m none --hex sysex --no-summary", "0x100001ff,0x3fffff,0"},
+        {"-e sysex,system,pitchwheel -m sequence --hex all", "0x740001c0,0x20ffff,1"},
+    };
+    for (const Case& c : cases) {
+        CliResult byOptions = run(c.options + " '" + song + "'");
+        CliResult byMasks = run("--masks " + c.masks + " '" + song + "'");
+        EXPECT_EQ(byOptions.status, 0) << c.options << byOptions.err;
+        EXPECT_EQ(byMasks.status, 0) << c.masks << byMasks.err;
+        EXPECT_EQ(byOptions.out, byMasks.out) << c.options << " vs " << c.masks;
+    }
+    // The hex dumps that the options choose really appear.
+    CliResult meta = run("-e meta -m tempo --hex meta --no-summary '" + song + "'");
+    EXPECT_NE(meta.out.find("\n<001e> ff 51 03 07 a1 20 \n"), std::string::npos) << meta.out;
+    EXPECT_EQ(meta.out.find("<0017>"), std::string::npos);
+}
+
+TEST_F(Cli, ProtocolFileNeedsAppendOrClearWhenNotEmpty) {
+    std::string song = write("song.mid", fixture());
+    std::string out = path("protocol.txt");
+    const std::string masks = " --masks 0x200,0,1 '" + song + "'";  // sequence numbers only: just the header
+    const std::string one = header(song, "\r\n");
+
+    CliResult fresh = run("-o '" + out + "'" + masks);
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(fresh.out, "");
+    EXPECT_EQ(read(out), one);
+
+    CliResult refused = run("-o '" + out + "'" + masks);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("protocol file " + out + " is not empty: use --append or --clear"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(read(out), one) << "left untouched";
+
+    CliResult appended = run("--append -o '" + out + "'" + masks);
+    EXPECT_EQ(appended.status, 0);
+    EXPECT_EQ(read(out), one + one);
+
+    CliResult cleared = run("--output '" + out + "' --clear" + masks);
+    EXPECT_EQ(cleared.status, 0);
+    EXPECT_EQ(read(out), one);
+}
+
+TEST_F(Cli, ProtocolFileThatCannotBeOpenedIsAnErrorWithItsCause) {
+    std::string song = write("song.mid", fixture());
+    std::string out = path("no/such/folder/p.txt");
+    CliResult r = run("-o '" + out + "' '" + song + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "seqlens-cli: File could not be opened  2\n"
+                     "seqlens-cli: Error open Protfile\n"
+                     "seqlens-cli: " + out + ": the protocol could not be written (No such file or directory)\n");
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace seqlens::test
