@@ -53,6 +53,13 @@ TEST(VocalHarmony, TypesByMsbAndLsbKeepTheirTrailingBlanks) {
         {vh(0x00, 0x5B, 0x00), "(Spec. Eff.) VH Detune XG "},
         {vh(0x00, 0x5C, 0x11), "(Spec. Eff.) VH Speedy Mouse "},
         {vh(0x00, /*no such msb*/ 0x0E, 0x00), "(Spec. Eff.) VH (not yet documented!)"},
+        // spellings as the keyboards show them, not to be evened out
+        {vh(0x00, 0x0C, 0x2F), "(Spec. Eff.) VH BohemianVocod "},
+        {vh(0x00, 0x59, 0x16), "(Spec. Eff.) VH Vocoder PichU "},
+        {vh(0x00, 0x59, 0x51), "(Spec. Eff.) VH Vocoder Closed GirlDuet "},
+        {vh(0x00, 0x59, 0x6A), "(Spec. Eff.) VH Vocoder 2UnisonLow "},
+        {vh(0x00, 0x5A, 0x50), "(Spec. Eff.) VH Chordal VocodAutoU "},
+        {vh(0x00, 0x5C, 0x09), "(Spec. Eff.) VH Chromat XG "},
     });
 }
 
