@@ -11,6 +11,7 @@
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
 #include "tests/decoder_cases.h"
+#include "tests/sysex_bytes.h"
 
 namespace seqlens::test {
 namespace {
@@ -244,6 +245,24 @@ TEST(KeyboardMessage, KeyboardDisplayFollowsThePanelText) {
          "Clavinova Keyboard Display"},
         {{0xF0, 0x43, 0x73, 0x01, 0x51, 0x09, /*not 0*/ 0x01, 0x00, 0x00, 0xF7}, "Clavinova "},
     });
+}
+
+TEST(KeyboardMessage, ReachedThroughTheYamahaDispatch) {
+    struct HexCase {
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {"F0 43 73 01 02 F7", "Clavinova Internal Clock "},
+        {"F0 43 73 45 01 02 F7", "Clavinova CVP-98/96/94/92"},
+        {"F0 43 73 01 11 0A 42 64 F7", "Clavinova Part: Bass  Accomp Volume 100 "},
+        {"F0 43 73 01 50 19 00 00 00 F7", "Clavinova Play Start "},
+        {"F0 43 73 01 50 04 00 00 02 01 00 F7", "Clavinova Harmony Echo Type: cc 1, dd 0Harmony Echo Standard Trio"},
+        {"F0 43 73 01 50 09 00 00 00 F7", "Clavinova Unknown SysExKeyboard Display Copy"},
+        {"F0 43 73 01 50 07 01 02 40 F7", "Clavinova Unknowm Multi-Pad SysEx"},
+        // a device number in the low nibble is not this decoder's
+        {"F0 43 74 01 02 F7", "Type 74 not yet documented"},
+    };
+    for (const HexCase& c : cases) EXPECT_EQ(decodeHex(c.message), c.text) << c.message;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
 #include "tests/decoder_cases.h"
+#include "tests/sysex_bytes.h"
+#include "tests/test_helpers.h"
 
 namespace seqlens::test {
 namespace {
@@ -87,6 +89,36 @@ TEST(StyleControl, OtherKindsKeepTheUnknownSpelling) {
     expectCases({
         {{0xF0, 0x43, 0x7E, /*no such kind*/ 0x05, 0xF7}, "Style (unkown!) "},
     });
+}
+
+TEST(StyleControl, ReachedThroughTheYamahaDispatch) {
+    struct HexCase {
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {"F0 43 7E 00 08 7F F7", "Style Section Control MAIN A On "},
+        {"F0 43 7E 00 05 00 F7", "Style Section Control Unknown Switch Off "},
+        {"F0 43 7E 01 00 1E 42 20 F7", "Style Tempo Control: 500000 Microsec per Quarter or 120.00 Beats per Minute"},
+        {"F0 43 7E 02 31 00 7F 00 F7", "Style CHORD CONTROL type 1, C    "},
+        {"F0 43 7E 03 3C 40 43 F7", "Style CHORD CONTROL type 2, n(1)=C3  n(2)=E3  n(3)=G3  "},
+        {"F0 43 7E 05 F7", "Style (unkown!) "},
+    };
+    for (const HexCase& c : cases) EXPECT_EQ(decodeHex(c.message), c.text) << c.message;
+}
+
+TEST(StyleControl, ChordNotesOfAMidiFileStopBeforeF7) {
+    // In a MIDI file the length field after F0 is not a note byte, and the
+    // note count follows the message's length without it.
+    SmfBuilder smf(0, 1, 96);
+    smf.track(Track()
+                  .sysex(0, hexBytes("43 7E 03 3C 40 43 F7"))
+                  .sysex(96, hexBytes("43 7E 00 20 7F F7"))
+                  .end());
+    auto source = parse(smf.bytes());
+    ASSERT_EQ(source->readError(), ReadError::Ok);
+    EXPECT_EQ(eventLines(*source, Category::SysEx),
+              (std::vector<std::string>{"001:01:000\tSysEx\tStyle CHORD CONTROL type 2, n(1)=C3  n(2)=E3  n(3)=G3  ",
+                                        "001:02:000\tSysEx\tStyle Section Control ENDING A On "}));
 }
 
 }  // namespace

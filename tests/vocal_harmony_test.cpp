@@ -11,6 +11,7 @@
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
 #include "tests/decoder_cases.h"
+#include "tests/sysex_bytes.h"
 #include "sysex/vocal_harmony_tables.h"
 
 namespace seqlens::test {
@@ -52,6 +53,13 @@ TEST(VocalHarmony, TypesByMsbAndLsbKeepTheirTrailingBlanks) {
         {vh(0x00, 0x5B, 0x00), "(Spec. Eff.) VH Detune XG "},
         {vh(0x00, 0x5C, 0x11), "(Spec. Eff.) VH Speedy Mouse "},
         {vh(0x00, /*no such msb*/ 0x0E, 0x00), "(Spec. Eff.) VH (not yet documented!)"},
+        // spellings as the keyboards show them, not to be evened out
+        {vh(0x00, 0x0C, 0x2F), "(Spec. Eff.) VH BohemianVocod "},
+        {vh(0x00, 0x59, 0x16), "(Spec. Eff.) VH Vocoder PichU "},
+        {vh(0x00, 0x59, 0x51), "(Spec. Eff.) VH Vocoder Closed GirlDuet "},
+        {vh(0x00, 0x59, 0x6A), "(Spec. Eff.) VH Vocoder 2UnisonLow "},
+        {vh(0x00, 0x5A, 0x50), "(Spec. Eff.) VH Chordal VocodAutoU "},
+        {vh(0x00, 0x5C, 0x09), "(Spec. Eff.) VH Chromat XG "},
     });
 }
 
@@ -151,6 +159,24 @@ TEST(VocalHarmony, AddressesWithoutAParameterAreNotYetDocumented) {
     for (uint8_t ll : {0x01, 0x12, 0x13, 0x1C, 0x1F, 0x46, 0x5F, 0x61, 0x63, 0x75, 0x78, 0x79}) {
         EXPECT_EQ(decodeSpecial(vh(ll, 0x40, 0x40)), "(Spec. Eff.) (not yet documented!)") << int(ll);
     }
+}
+
+TEST(VocalHarmony, ReachedThroughTheXgParameterChange) {
+    struct HexCase {
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {"F0 43 10 4C 04 00 00 0C 06 F7", "(XG) (Spec. Eff.) VH Vocoder"},
+        {"F0 43 10 4C 04 00 00 0C 18 F7", "(XG) (Spec. Eff.) VH (not yet documented!)"},
+        {"F0 43 10 4C 04 01 00 00 F7", "(XG) (not yet documented!)"},
+        {"F0 43 10 4C 04 00 0B 28 F7", "(XG) (Spec. Eff.) Mic Volume/Balance L24>H "},
+        {"F0 43 10 4C 04 00 14 7F F7", "(XG) (Spec. Eff.) VH Song Harmony Channel Off "},
+        {"F0 43 10 4C 04 00 21 00 F7", "(XG) (Spec. Eff.) VH Vibrato Rate 0.1 Hz "},
+        {"F0 43 10 4C 04 00 7A 03 04 F7", "(XG) (Spec. Eff.) Vocal Effect Par. 11, MSB 3, LSB 4"},
+        // another model is named and decoded by the same map
+        {"F0 43 10 49 04 00 00 5C 10 F7", "(unknown Mod. 49) (Spec. Eff.) VH Sing Bass "},
+    };
+    for (const HexCase& c : cases) EXPECT_EQ(decodeHex(c.message), c.text) << c.message;
 }
 
 }  // namespace
