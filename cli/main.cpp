@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,12 +170,13 @@ constexpr OptionRow Options[] = {
 constexpr const char* HelpGroup = "Help";
 
 // CLI11's help with the usage line first, "-o, --output" names with the long-only
-// options lined up under the long names, and one blank line between groups.
+// options lined up under the long names, one blank line before each group, and
+// --help and --version closing the list without a heading.
 class HelpLayout final : public CLI::Formatter {
 public:
     HelpLayout() { column_width(27); }
 
-    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode) const override {
         std::string text = make_usage(app, name) + make_description(app);
         for (const std::string& group : app->get_groups()) {
             std::vector<const CLI::Option*> options = app->get_options([&group](const CLI::Option* option) {
@@ -184,7 +186,6 @@ public:
             text += group == HelpGroup ? std::string("\n") : "\n" + group + ":\n";
             for (const CLI::Option* option : options) text += make_option(option, false);
         }
-        (void)mode;
         return text + "\n" + make_footer(app);
     }
 
@@ -284,7 +285,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         int index = line.definition.empty() ? 0 : parseIndexOrName(line.definition, instruments.definitions());
-        if (!instruments.selectDefinition(index)) usageError("no definition \"" + line.definition + "\" in " + line.insPath);
+        if (!instruments.selectDefinition(index))
+            usageError("no definition \"" + line.definition + "\" in " + line.insPath);
         env.instruments = &instruments;
         env.definitionInUse = true;
     } else if (line.listDefinitions || !line.definition.empty()) {
@@ -335,7 +337,8 @@ int main(int argc, char** argv) {
             char extra = 0;
             int n = std::sscanf(item.c_str(), "%d-%d%c", &first, &last, &extra);
             if (n == 1) last = first;
-            if (n < 1 || n > 2 || first < 1 || last > 16 || first > last) usageError("not a channel list: " + line.channels);
+            if (n < 1 || n > 2 || first < 1 || last > 16 || first > last)
+                usageError("not a channel list: " + line.channels);
             for (int c = first; c <= last; ++c) options.channelMask |= ChannelBit(c - 1);
         }
         for (const std::string& item : splitList(line.metas)) {
