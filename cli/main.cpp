@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "core/protocol.h"
 #include "core/source.h"
@@ -16,48 +18,6 @@
 using namespace seqlens;
 
 namespace {
-
-constexpr const char* Usage =
-    "Usage: seqlens-cli [OPTIONS] SOURCE\n"
-    "Writes the protocol of a MIDI file (.mid), keyboard style file (.sty) or\n"
-    "SysEx bank (.syx): one line per event with its bar:beat:tick.\n"
-    "\n"
-    "Output:\n"
-    "  -o, --output FILE        write the protocol to FILE (lines end in CR LF);\n"
-    "                           default: standard output (lines end in LF)\n"
-    "      --append             append to a non-empty FILE\n"
-    "      --clear              clear a non-empty FILE first\n"
-    "                           (a non-empty FILE needs one of the two)\n"
-    "      --crlf               end the lines on standard output in CR LF too\n"
-    "      --no-summary         leave out the summary at the end\n"
-    "      --hex LIST           hex dumps above the lines of: midi, meta, sysex, all\n"
-    "Filters (default: everything):\n"
-    "  -e, --events LIST        event kinds: notes, aftertouch, control, program,\n"
-    "                           pressure, pitchwheel, sysex, system, meta, all, none\n"
-    "  -c, --channels LIST      MIDI channels 1-16, ranges like 1-4, or all\n"
-    "  -m, --meta LIST          meta kinds: sequence, text, copyright, name, instrument,\n"
-    "                           lyric, marker, cue, prefix, port, chunks, tempo, smpte,\n"
-    "                           timesig, keysig, xf, all, none\n"
-    "      --no-sysex           leave out system-exclusive messages\n"
-    "      --no-system          leave out system common and real-time messages\n"
-    "      --masks E,C,M        the three filter words, decimal or 0x hexadecimal\n"
-    "                           (overrides the filter options above)\n"
-    "Names:\n"
-    "  -i, --ins FILE           instrument definition file (.ins)\n"
-    "  -d, --definition NAME    definition of that file to use (name or index from 0;\n"
-    "                           default: the first)\n"
-    "      --list-definitions   print the definitions of the .ins file and exit\n"
-    "  -x, --effects FILE       XG effect definition file (.4xg)\n"
-    "      --model NAME         model of that file to use (name or index from 0;\n"
-    "                           default: the first)\n"
-    "      --list-models        print the models of the .4xg file and exit\n"
-    "\n"
-    "  -h, --help               show this help and exit\n"
-    "      --version            show the version and exit\n"
-    "\n"
-    "Exit status: 0 protocol written, 1 the source could not be read completely\n"
-    "(the protocol of what was read is still written; nothing when it could not\n"
-    "be opened), 2 wrong usage or a protocol or definition file that cannot be used.\n";
 
 class StderrSink final : public MessageSink {
 public:
@@ -153,6 +113,146 @@ uint32_t parseMask(const std::string& text) {
     return static_cast<uint32_t>(value);
 }
 
+// What the user asked for on the command line.
+struct CommandLine {
+    std::vector<std::string> sources;
+    std::string output, insPath, definition, effectsPath, model, masks;
+    std::string events = "all", channels = "all", metas = "all", hex;
+    bool append = false, clear = false, crlf = false, noSummary = false, listDefinitions = false, listModels = false;
+    bool noSysEx = false, noSystem = false;
+};
+
+// The options in the order --help lists them: names, the label of the value
+// (nullptr for a switch), the group, where the value goes, the help text.
+struct OptionRow {
+    const char* names;
+    const char* label;
+    const char* group;
+    std::string CommandLine::*text;
+    bool CommandLine::*flag;
+    const char* help;
+};
+
+constexpr OptionRow Options[] = {
+    {"-o,--output", "FILE", "Output", &CommandLine::output, nullptr,
+     "write the protocol to FILE (lines end in CR LF);\ndefault: standard output (lines end in LF)"},
+    {"--append", nullptr, "Output", nullptr, &CommandLine::append, "append to a non-empty FILE"},
+    {"--clear", nullptr, "Output", nullptr, &CommandLine::clear,
+     "clear a non-empty FILE first\n(a non-empty FILE needs one of the two)"},
+    {"--crlf", nullptr, "Output", nullptr, &CommandLine::crlf, "end the lines on standard output in CR LF too"},
+    {"--no-summary", nullptr, "Output", nullptr, &CommandLine::noSummary, "leave out the summary at the end"},
+    {"--hex", "LIST", "Output", &CommandLine::hex, nullptr, "hex dumps above the lines of: midi, meta, sysex, all"},
+    {"-e,--events", "LIST", "Filters (default: everything)", &CommandLine::events, nullptr,
+     "event kinds: notes, aftertouch, control, program,\npressure, pitchwheel, sysex, system, meta, all, none"},
+    {"-c,--channels", "LIST", "Filters (default: everything)", &CommandLine::channels, nullptr,
+     "MIDI channels 1-16, ranges like 1-4, or all"},
+    {"-m,--meta", "LIST", "Filters (default: everything)", &CommandLine::metas, nullptr,
+     "meta kinds: sequence, text, copyright, name, instrument,\nlyric, marker, cue, prefix, port, chunks, tempo, "
+     "smpte,\ntimesig, keysig, xf, all, none"},
+    {"--no-sysex", nullptr, "Filters (default: everything)", nullptr, &CommandLine::noSysEx,
+     "leave out system-exclusive messages"},
+    {"--no-system", nullptr, "Filters (default: everything)", nullptr, &CommandLine::noSystem,
+     "leave out system common and real-time messages"},
+    {"--masks", "E,C,M", "Filters (default: everything)", &CommandLine::masks, nullptr,
+     "the three filter words, decimal or 0x hexadecimal\n(overrides the filter options above)"},
+    {"-i,--ins", "FILE", "Names", &CommandLine::insPath, nullptr, "instrument definition file (.ins)"},
+    {"-d,--definition", "NAME", "Names", &CommandLine::definition, nullptr,
+     "definition of that file to use (name or index from 0;\ndefault: the first)"},
+    {"--list-definitions", nullptr, "Names", nullptr, &CommandLine::listDefinitions,
+     "print the definitions of the .ins file and exit"},
+    {"-x,--effects", "FILE", "Names", &CommandLine::effectsPath, nullptr, "XG effect definition file (.4xg)"},
+    {"--model", "NAME", "Names", &CommandLine::model, nullptr,
+     "model of that file to use (name or index from 0;\ndefault: the first)"},
+    {"--list-models", nullptr, "Names", nullptr, &CommandLine::listModels,
+     "print the models of the .4xg file and exit"},
+};
+
+constexpr const char* HelpGroup = "Help";
+
+// CLI11's help with the usage line first, "-o, --output" names with the long-only
+// options lined up under the long names, one blank line before each group, and
+// --help and --version closing the list without a heading.
+class HelpLayout final : public CLI::Formatter {
+public:
+    HelpLayout() { column_width(27); }
+
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode) const override {
+        std::string text = make_usage(app, name) + make_description(app);
+        for (const std::string& group : app->get_groups()) {
+            std::vector<const CLI::Option*> options = app->get_options([&group](const CLI::Option* option) {
+                return option->get_group() == group && option->nonpositional();
+            });
+            if (group.empty() || options.empty()) continue;
+            text += group == HelpGroup ? std::string("\n") : "\n" + group + ":\n";
+            for (const CLI::Option* option : options) text += make_option(option, false);
+        }
+        return text + "\n" + make_footer(app);
+    }
+
+    std::string make_usage(const CLI::App*, std::string name) const override {
+        return "Usage: " + name + " [OPTIONS] SOURCE\n";
+    }
+
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        if (positional) return option->get_name(true, false);
+        std::string names;
+        for (const std::string& shortName : option->get_snames()) names += "-" + shortName + ", ";
+        if (names.empty()) names = "    ";
+        for (const std::string& longName : option->get_lnames()) names += "--" + longName + ", ";
+        return names.substr(0, names.size() - 2);
+    }
+};
+
+constexpr const char* Description =
+    "Writes the protocol of SOURCE, a MIDI file (.mid), keyboard style file (.sty)\n"
+    "or SysEx bank (.syx): one line per event with its bar:beat:tick.";
+
+constexpr const char* ExitStatus =
+    "Exit status: 0 protocol written, 1 the source could not be read completely\n"
+    "(the protocol of what was read is still written; nothing when it could not\n"
+    "be opened), 2 wrong usage or a protocol or definition file that cannot be used.";
+
+// Reads the command line into `line`; returns the exit status when the run ends
+// here (--help, --version), -1 when it goes on. Usage errors end the process.
+int readCommandLine(int argc, char** argv, CommandLine& line) {
+    CLI::App app(Description, "seqlens-cli");
+    app.formatter(std::make_shared<HelpLayout>());
+    app.footer(ExitStatus);
+    // Given twice, an option keeps its last value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Unknown options are collected and named below, in the tool's own words.
+    app.allow_extras();
+    for (const OptionRow& row : Options) {
+        CLI::Option* option = row.text ? app.add_option(row.names, line.*row.text, row.help)->type_name(row.label)
+                                       : app.add_flag(row.names, line.*row.flag, row.help);
+        option->group(row.group);
+    }
+    // Every word that is not an option lands here, so that a second source is named as such.
+    app.add_option("SOURCE", line.sources, "the MIDI file, style file or SysEx bank")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->group("");
+    app.set_help_flag("-h,--help", "show this help and exit")->group(HelpGroup);
+    app.set_version_flag("--version", "seqlens-cli 0.1", "show the version and exit")->group(HelpGroup);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ArgumentMismatch& e) {
+        // Only the last word can lack its value; name the option as it was typed.
+        std::string typed = argc > 1 ? argv[argc - 1] : "";
+        typed = typed.substr(0, typed.find('='));
+        if (app.get_option_no_throw(typed)) usageError("option " + typed + " needs a value");
+        usageError(e.what());
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        usageError(e.what());
+    }
+    // The extras are the unknown options, and the "--" that ends the options.
+    for (const std::string& extra : app.remaining())
+        if (extra != "--") usageError("unknown option " + extra);
+    if (line.sources.size() > 1) usageError("only one source file can be analysed at a time");
+    return -1;
+}
+
 bool fileIsEmptyOrMissing(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return true;
@@ -164,94 +264,58 @@ bool fileIsEmptyOrMissing(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string source, output, insPath, definition, effectsPath, model, masks;
-    bool append = false, clear = false, crlf = false, summary = true, listDefinitions = false, listModels = false;
-    bool noSysEx = false, noSystem = false;
-    std::string events = "all", channels = "all", metas = "all", hex;
-
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) usageError("option " + a + " needs a value");
-            return args[++i];
-        };
-        if (a == "-h" || a == "--help") {
-            std::fputs(Usage, stdout);
-            return 0;
-        } else if (a == "--version") {
-            std::puts("seqlens-cli 0.1");
-            return 0;
-        } else if (a == "-o" || a == "--output") output = value();
-        else if (a == "--append") append = true;
-        else if (a == "--clear") clear = true;
-        else if (a == "--crlf") crlf = true;
-        else if (a == "--no-sysex") noSysEx = true;
-        else if (a == "--no-system") noSystem = true;
-        else if (a == "--no-summary") summary = false;
-        else if (a == "--hex") hex = value();
-        else if (a == "-e" || a == "--events") events = value();
-        else if (a == "-c" || a == "--channels") channels = value();
-        else if (a == "-m" || a == "--meta") metas = value();
-        else if (a == "--masks") masks = value();
-        else if (a == "-i" || a == "--ins") insPath = value();
-        else if (a == "-d" || a == "--definition") definition = value();
-        else if (a == "--list-definitions") listDefinitions = true;
-        else if (a == "-x" || a == "--effects") effectsPath = value();
-        else if (a == "--model") model = value();
-        else if (a == "--list-models") listModels = true;
-        else if (a.size() > 1 && a[0] == '-') usageError("unknown option " + a);
-        else if (source.empty()) source = a;
-        else usageError("only one source file can be analysed at a time");
-    }
+    CommandLine line;
+    if (int status = readCommandLine(argc, argv, line); status >= 0) return status;
+    const std::string source = line.sources.empty() ? std::string() : line.sources.front();
 
     StderrSink sink;
     AnalysisEnvironment env;
     env.sink = &sink;
 
     InstrumentDefinitionFile instruments;
-    if (!insPath.empty()) {
-        instruments.read(insPath, sink);
+    if (!line.insPath.empty()) {
+        instruments.read(line.insPath, sink);
         if (!instruments.opened()) return 2;  // the reader has said why
         if (instruments.definitions().empty()) {
-            sink.message(strFormat("Instrument Definition File %s not correct", insPath.c_str()));
+            sink.message(strFormat("Instrument Definition File %s not correct", line.insPath.c_str()));
             return 2;
         }
-        if (listDefinitions) {
+        if (line.listDefinitions) {
             for (const std::string& name : instruments.definitions()) std::puts(name.c_str());
             return 0;
         }
-        int index = definition.empty() ? 0 : parseIndexOrName(definition, instruments.definitions());
-        if (!instruments.selectDefinition(index)) usageError("no definition \"" + definition + "\" in " + insPath);
+        int index = line.definition.empty() ? 0 : parseIndexOrName(line.definition, instruments.definitions());
+        if (!instruments.selectDefinition(index))
+            usageError("no definition \"" + line.definition + "\" in " + line.insPath);
         env.instruments = &instruments;
         env.definitionInUse = true;
-    } else if (listDefinitions || !definition.empty()) {
+    } else if (line.listDefinitions || !line.definition.empty()) {
         usageError("--list-definitions and --definition need --ins FILE");
     }
 
     EffectDefinitionFile effects;
-    if (!effectsPath.empty()) {
-        if (!effects.readModelList(effectsPath, sink)) return 2;
-        if (listModels) {
+    if (!line.effectsPath.empty()) {
+        if (!effects.readModelList(line.effectsPath, sink)) return 2;
+        if (line.listModels) {
             for (const std::string& name : effects.models()) std::puts(name.c_str());
             return 0;
         }
-        int index = model.empty() ? 0 : parseIndexOrName(model, effects.models());
-        if (!effects.loadModel(index, sink)) usageError("no model \"" + model + "\" in " + effectsPath);
+        int index = line.model.empty() ? 0 : parseIndexOrName(line.model, effects.models());
+        if (!effects.loadModel(index, sink)) usageError("no model \"" + line.model + "\" in " + line.effectsPath);
         env.effects = &effects;
-    } else if (listModels || !model.empty()) {
+    } else if (line.listModels || !line.model.empty()) {
         usageError("--list-models and --model need --effects FILE");
     }
 
     if (source.empty()) usageError("no source file given");
 
     AnalysisOptions options;
-    if (!masks.empty()) {
-        std::vector<std::string> words = splitList(masks);
+    if (!line.masks.empty()) {
+        std::vector<std::string> words = splitList(line.masks);
         if (words.size() != 3) usageError("--masks needs three words: EVENT,CHANNEL,META");
         options = {parseMask(words[0]), parseMask(words[1]), parseMask(words[2])};
     } else {
-        for (const std::string& item : splitList(events)) {
+        for (const std::string& item : splitList(line.events)) {
             if (item == "all") {
                 for (const Named& kind : EventKinds) {
                     options.eventMask |= kind.eventBits;
@@ -264,7 +328,7 @@ int main(int argc, char** argv) {
                 options.channelMask |= kind->channelBits;
             }
         }
-        for (const std::string& item : splitList(channels)) {
+        for (const std::string& item : splitList(line.channels)) {
             if (item == "all") {
                 options.channelMask |= 0xFFFF;
                 continue;
@@ -273,10 +337,11 @@ int main(int argc, char** argv) {
             char extra = 0;
             int n = std::sscanf(item.c_str(), "%d-%d%c", &first, &last, &extra);
             if (n == 1) last = first;
-            if (n < 1 || n > 2 || first < 1 || last > 16 || first > last) usageError("not a channel list: " + channels);
+            if (n < 1 || n > 2 || first < 1 || last > 16 || first > last)
+                usageError("not a channel list: " + line.channels);
             for (int c = first; c <= last; ++c) options.channelMask |= ChannelBit(c - 1);
         }
-        for (const std::string& item : splitList(metas)) {
+        for (const std::string& item : splitList(line.metas)) {
             if (item == "all") options.metaMask |= 0xFFFF;
             else if (item != "none") {
                 const Named* kind = findNamed(MetaKinds, item);
@@ -285,7 +350,7 @@ int main(int argc, char** argv) {
             }
         }
         if (options.metaMask == 0) options.eventMask &= ~Category::MetaGroup;
-        for (const std::string& item : splitList(hex)) {
+        for (const std::string& item : splitList(line.hex)) {
             if (item == "midi" || item == "channel") options.eventMask |= EventSwitch::HexChannel;
             else if (item == "meta") options.eventMask |= EventSwitch::HexMeta;
             else if (item == "sysex") options.eventMask |= EventSwitch::HexSysEx;
@@ -293,15 +358,15 @@ int main(int argc, char** argv) {
                 options.eventMask |= EventSwitch::HexChannel | EventSwitch::HexMeta | EventSwitch::HexSysEx;
             else usageError("unknown hex dump kind " + item);
         }
-        if (noSysEx) options.eventMask &= ~Category::SysEx;
-        if (noSystem) options.eventMask &= ~Category::System;
-        if (summary) options.eventMask |= EventSwitch::Summary;
+        if (line.noSysEx) options.eventMask &= ~Category::SysEx;
+        if (line.noSystem) options.eventMask &= ~Category::System;
+        if (!line.noSummary) options.eventMask |= EventSwitch::Summary;
     }
-    if (append && clear) usageError("--append and --clear exclude each other");
+    if (line.append && line.clear) usageError("--append and --clear exclude each other");
     // The dialog's question, asked before anything is read: a non-empty file
     // stays untouched unless the user said what to do with it.
-    if (!output.empty() && !append && !clear && !fileIsEmptyOrMissing(output))
-        usageError("protocol file " + output + " is not empty: use --append or --clear");
+    if (!line.output.empty() && !line.append && !line.clear && !fileIsEmptyOrMissing(line.output))
+        usageError("protocol file " + line.output + " is not empty: use --append or --clear");
 
     CMidiSource parsed(source, env);
     int status = 0;
@@ -319,22 +384,22 @@ int main(int argc, char** argv) {
         status = 1;
     }
 
-    if (output.empty()) {
-        StdoutWriter out(crlf);
+    if (line.output.empty()) {
+        StdoutWriter out(line.crlf);
         runAnalysis(parsed, out, options);
         std::fflush(stdout);
         return status;
     }
     RunHooks hooks;
     hooks.sink = &sink;
-    hooks.askAppend = [clear] { return clear ? AppendChoice::Clear : AppendChoice::Append; };
-    std::string protocolPath = output;
+    hooks.askAppend = [clear = line.clear] { return clear ? AppendChoice::Clear : AppendChoice::Append; };
+    std::string protocolPath = line.output;
     if (!runProtocol(&parsed, true, protocolPath, options, hooks)) {
         // The cause in words: opening again fails the same way, or the file is held by another writer.
-        std::FILE* again = std::fopen(output.c_str(), "ab");
+        std::FILE* again = std::fopen(line.output.c_str(), "ab");
         std::string cause = again ? "held by another writer" : std::strerror(errno);
         if (again) std::fclose(again);
-        std::fprintf(stderr, "seqlens-cli: %s: the protocol could not be written (%s)\n", output.c_str(),
+        std::fprintf(stderr, "seqlens-cli: %s: the protocol could not be written (%s)\n", line.output.c_str(),
                      cause.c_str());
         return 2;
     }

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <regex>
 #include <sstream>
 
 #include "tests/smf_builder.h"
+#include "tests/temp_dir.h"
 
 namespace seqlens::test {
 namespace {
@@ -22,7 +23,7 @@ struct CliResult {
 class Cli : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("seqlens_cli_" + std::to_string(std::random_device{}()));
+        dir_ = std::filesystem::path(testTempDir()) / "cli";
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -84,6 +85,125 @@ TEST_F(Cli, HelpAndVersion) {
     CliResult v = run("--version");
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("seqlens-cli ", 0), 0u);
+}
+
+TEST_F(Cli, HelpListsEveryOptionInItsGroupWithItsValues) {
+    std::string song = write("song.mid", fixture());
+    CliResult help = run("--help");
+    ASSERT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    const std::string& text = help.out;
+    // Each group's options come after its heading and before the next heading.
+    const size_t output = text.find("\nOutput:\n"), filters = text.find("\nFilters"), names = text.find("\nNames:\n");
+    ASSERT_NE(output, std::string::npos) << text;
+    ASSERT_NE(filters, std::string::npos) << text;
+    ASSERT_NE(names, std::string::npos) << text;
+    EXPECT_LT(output, filters);
+    EXPECT_LT(filters, names);
+    struct Listed {
+        const char* line;
+        size_t from, to;
+    } listed[] = {
+        {"  -o, --output FILE ", output, filters},      {"      --append ", output, filters},
+        {"      --clear ", output, filters},            {"      --crlf ", output, filters},
+        {"      --no-summary ", output, filters},       {"      --hex LIST ", output, filters},
+        {"  -e, --events LIST ", filters, names},       {"  -c, --channels LIST ", filters, names},
+        {"  -m, --meta LIST ", filters, names},         {"      --no-sysex ", filters, names},
+        {"      --no-system ", filters, names},         {"      --masks E,C,M ", filters, names},
+        {"  -i, --ins FILE ", names, text.size()},      {"  -d, --definition NAME ", names, text.size()},
+        {"      --list-definitions ", names, text.size()}, {"  -x, --effects FILE ", names, text.size()},
+        {"      --model NAME ", names, text.size()},    {"      --list-models ", names, text.size()},
+        {"  -h, --help ", names, text.size()},          {"      --version ", names, text.size()},
+    };
+    for (const Listed& l : listed) {
+        size_t at = text.find(std::string("\n") + l.line);
+        EXPECT_TRUE(at != std::string::npos && at > l.from && at < l.to) << l.line << "\n" << text;
+    }
+    // The value lists and the exit statuses are spelt out.
+    for (const char* words : {"midi, meta, sysex, all", "notes, aftertouch, control, program",
+                              "pressure, pitchwheel, sysex, system, meta, all, none", "1-16, ranges like 1-4",
+                              "lyric, marker, cue, prefix, port, chunks, tempo, smpte",
+                              "timesig, keysig, xf, all, none",
+                              "decimal or 0x hexadecimal", "Exit status: 0 protocol written, 1 ", ", 2 wrong usage"})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
+
+    // --help wins over everything else on the line, wherever it stands.
+    const std::string helpAnywhere[] = {"-h", "-e notes '" + song + "' --help", "--bogus --help"};
+    for (const std::string& args : helpAnywhere) {
+        CliResult again = run(args);
+        EXPECT_EQ(again.status, 0) << args;
+        EXPECT_EQ(again.out, help.out) << args;
+    }
+}
+
+TEST_F(Cli, VersionNeedsNoSourceAndWritesOneLine) {
+    std::string song = write("song.mid", fixture());
+    const std::string versionAnywhere[] = {"--version", "-e notes --version '" + song + "'"};
+    for (const std::string& args : versionAnywhere) {
+        CliResult r = run(args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("seqlens-cli [0-9]+\\.[0-9]+\n"))) << r.out;
+        EXPECT_EQ(r.err, "") << args;
+    }
+}
+
+TEST_F(Cli, UsageErrorsNameTheWordAsTypedAndPointToHelp) {
+    const std::string song = "'" + write("song.mid", fixture()) + "'";
+    struct Case {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {song + " --events", "option --events needs a value"},
+        {song + " -c", "option -c needs a value"},
+        {song + " --masks=", "option --masks needs a value"},
+        {"-z " + song, "unknown option -z"},
+        {song + " --bogus=1", "unknown option --bogus=1"},
+        {"--Output x.txt " + song, "unknown option --Output"},  // names are matched exactly
+        {song + " -- " + song, "only one source file can be analysed at a time"},
+        {song + " " + song + " " + song, "only one source file can be analysed at a time"},
+        {"-e -x " + song, "unknown event kind -x"},  // a value may start with a dash
+    };
+    for (const Case& c : cases) {
+        CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, std::string("seqlens-cli: ") + c.says + "\nTry 'seqlens-cli --help'.\n") << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+    // A switch given a value it cannot take is a usage error too.
+    CliResult flag = run("--append=maybe " + song);
+    EXPECT_EQ(flag.status, 2);
+    EXPECT_NE(flag.err.find("\nTry 'seqlens-cli --help'.\n"), std::string::npos) << flag.err;
+    EXPECT_EQ(flag.out, "");
+}
+
+TEST_F(Cli, OptionsMayFollowTheSourceAndTakeTheirValueJoinedOrSeparate) {
+    const std::string song = "'" + write("song.mid", fixture()) + "'";
+    CliResult byMasks = run("--masks 0x3,0x10200,0xffff " + song);  // notes on channel 10, no summary
+    ASSERT_EQ(byMasks.status, 0) << byMasks.err;
+    ASSERT_NE(byMasks.out.find("\n"), std::string::npos);
+    const std::string spellings[] = {
+        song + " -e notes -c 10 --no-summary",
+        "--events=notes --channels=10 --no-summary " + song,
+        "-enotes -c10 --no-summary " + song,
+        "-e program -e notes -c 1-16 -c 10 --no-summary --no-summary " + song,  // the last value counts
+        "-e notes -c 10 --no-summary -- " + song,
+    };
+    for (const std::string& args : spellings) {
+        CliResult r = run(args);
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
+        EXPECT_EQ(r.out, byMasks.out) << args;
+    }
+
+    // After "--" a word that starts with a dash is the source.
+    CliResult dashed = run("-- -no-such-song.mid");
+    EXPECT_EQ(dashed.status, 1);
+    EXPECT_EQ(dashed.err, "seqlens-cli: -no-such-song.mid: OPEN SOURCE (No such file or directory)\n");
+
+    // --output=FILE names the protocol file like -o FILE.
+    std::string out = path("joined.txt");
+    CliResult joined = run("--masks 0x200,0,1 --output='" + out + "' " + song);
+    EXPECT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(read(out), header(song.substr(1, song.size() - 2), "\r\n"));
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwoAndSayWhy) {
