@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include "app/logic/seqlens_dlg.h"
 #include "app/qt/seqlens_window.h"
 #include "app/qt/small_dialogs.h"
+#include "tests/corpus.h"
 
 namespace seqlens::test {
 namespace {
@@ -61,7 +63,9 @@ private:
     }
     QTimer timer_;
     std::deque<std::function<void(QWidget*)>> answers_;
-    QWidget* handled_ = nullptr;
+    // Cleared when that dialog goes, so the next one is answered even where
+    // it is built at the same address.
+    QPointer<QWidget> handled_;
 };
 
 QString examplePath() { return QStringLiteral(SEQLENS_SOURCE_DIR "/examples/example.mid"); }
@@ -252,17 +256,21 @@ TEST(SmallDialogs, PickerFiltersListEveryFileWithAllFiles) {
                                                         "Cakewalk SysEx Bank Files (*.syx)", "All Files (*)"}));
 }
 
-// The protocol the command-line tool writes with the same masks.
-QByteArray cliProtocol(const QString& source, const AnalysisOptions& options, const QString& out) {
+// The protocol the command-line tool writes with the same masks (and `names`:
+// its options for an instrument definition).
+QByteArray cliProtocol(const QString& source, const AnalysisOptions& options, const QString& out,
+                       const QStringList& names = {}, QByteArray* errors = nullptr) {
     QProcess cli;
     cli.start(QStringLiteral(SEQLENS_CLI_PATH),
-              {"--masks",
-               QStringLiteral("0x%1,0x%2,0x%3")
-                   .arg(options.eventMask, 0, 16)
-                   .arg(options.channelMask, 0, 16)
-                   .arg(options.metaMask, 0, 16),
-               "-o", out, source});
+              QStringList{"--masks",
+                          QStringLiteral("0x%1,0x%2,0x%3")
+                              .arg(options.eventMask, 0, 16)
+                              .arg(options.channelMask, 0, 16)
+                              .arg(options.metaMask, 0, 16),
+                          "-o", out}
+                  << names << source);
     cli.waitForFinished(60000);
+    if (errors) *errors = cli.readAllStandardError();
     return readAll(out);
 }
 
@@ -304,6 +312,67 @@ TEST_F(WidgetTest, RunThroughTheDialogWritesWhatTheCommandLineToolWrites) {
     };
     click(1067);  // View
     EXPECT_EQ(opened, QUrl::fromLocalFile(protocol));
+    EXPECT_TRUE(script.unexpected.empty()) << script.unexpected.front().toStdString();
+}
+
+// A keyboard style with an instrument definition chosen through the pickers and
+// the definition list: the lines carry that definition's names, as the tool's do.
+TEST_F(WidgetTest, AStyleWithAnInstrumentDefinitionGivesTheCommandLineToolsProtocol) {
+    const std::filesystem::path files = corpusDir() / "keyboard-files";
+    const std::filesystem::path style = files / "SambaCity213.s460.sty";
+    const std::filesystem::path ins = files / "JJazzLabSoundFontSynth_XG.ins";
+    if (corpusDir().empty() || !std::filesystem::exists(style) || !std::filesystem::exists(ins))
+        GTEST_SKIP() << "no keyboard style and instrument definition in the corpus";
+    const QString stylePath = QFile::decodeName(QByteArray::fromStdString(style.string()));
+    const QString insPath = QFile::decodeName(QByteArray::fromStdString(ins.string()));
+
+    ModalScript script;
+    start(stylePath);
+    auto pick = [&script](const QString& path) {
+        script.then([path](QWidget* modal) {
+            auto* picker = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(picker, nullptr);
+            picker->selectFile(path);
+            QMetaObject::invokeMethod(picker, "accept");
+        });
+    };
+    pick(insPath);
+    QString firstDefinition;
+    script.then([&](QWidget* modal) {
+        ASSERT_NE(qobject_cast<DefinitionDialog*>(modal), nullptr);
+        auto* list = modal->findChild<QListWidget*>("1093");
+        ASSERT_GT(list->count(), 0);
+        firstDefinition = list->item(0)->text();
+        list->setCurrentRow(0);
+        modal->findChild<QPushButton*>("1")->click();
+    });
+    click(1089);
+    ASSERT_TRUE(logic->definitionInUse());
+    EXPECT_EQ(control<QLineEdit>(1092)->text(), firstDefinition);
+
+    const QString protocol = dir.filePath("style.txt");
+    pick(protocol);
+    click(1081);
+    for (int box : {1002, 1005, 1006, 1074}) click(box);
+    // The definition's own messages (a bank it does not name) come as message
+    // boxes; the tool reports the same on its error output.
+    QStringList messages;
+    for (int i = 0; i < 8; ++i)
+        script.then([&messages](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            messages << QStringLiteral("seqlens-cli: ") + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+    click(1004);  // Run
+
+    const QByteArray written = readAll(protocol);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_NE(written.indexOf("Ins-Definition \"" + firstDefinition.toUtf8() + "\""), -1);
+    QByteArray errors;
+    EXPECT_EQ(written, cliProtocol(stylePath, logic->options(), dir.filePath("cli.txt"),
+                                   {"--ins", insPath, "-d", "0"}, &errors));
+    EXPECT_EQ(messages, QString::fromUtf8(errors).split('\n', Qt::SkipEmptyParts));
     EXPECT_TRUE(script.unexpected.empty()) << script.unexpected.front().toStdString();
 }
 
