@@ -25,17 +25,26 @@ char* putPadded(char* out, int32_t value, int width) {
 
 }  // namespace
 
-std::string TimeStamp::text() const {
-    // Every event asks for its stamp once: the common case is built by hand,
+size_t TimeStamp::write(char* out) const {
+    // Every event asks for its stamp: the common case is built by hand,
     // negative values (garbage delta times) take the general format.
-    if (bar < 0 || beat < 0 || tick < 0) return strFormat("%3.3d:%2.2d:%3.3d", bar, beat, tick);
-    char buffer[40];
-    char* end = putPadded(buffer, bar, 3);
+    if (bar < 0 || beat < 0 || tick < 0) {
+        std::string text = strFormat("%3.3d:%2.2d:%3.3d", bar, beat, tick);  // at most 35 characters
+        size_t n = text.size() < TextCapacity ? text.size() : TextCapacity;
+        std::memcpy(out, text.data(), n);
+        return n;
+    }
+    char* end = putPadded(out, bar, 3);
     *end++ = ':';
     end = putPadded(end, beat, 2);
     *end++ = ':';
     end = putPadded(end, tick, 3);
-    return std::string(buffer, static_cast<size_t>(end - buffer));
+    return static_cast<size_t>(end - out);
+}
+
+std::string TimeStamp::text() const {
+    char buffer[TextCapacity];
+    return std::string(buffer, write(buffer));
 }
 
 TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
@@ -130,8 +139,9 @@ void CMidiEvent::formatWith(SourceContext& ctx, std::string& scratch, Arena* sto
     // source. Most lines begin with the event's time stamp, which it need not
     // keep a second time.
     std::string_view keep = scratch;
-    std::string stamp = time_.text();
-    if (keep.size() > stamp.size() && keep.compare(0, stamp.size(), stamp) == 0 && keep[stamp.size()] == '\t') {
+    char stampText[TimeStamp::TextCapacity];
+    std::string_view stamp(stampText, time_.write(stampText));
+    if (keep.size() > stamp.size() && keep.substr(0, stamp.size()) == stamp && keep[stamp.size()] == '\t') {
         keep.remove_prefix(stamp.size());
         timeElided_ = 1;
     }
@@ -179,7 +189,8 @@ std::string_view CMidiEvent::lineView(SourceContext& ctx, std::string& scratch, 
         if (!scratch.empty()) return scratch;  // the text just built, whole
     }
     if (!timeElided_) return keptText();
-    scratch = time_.text();
+    char stampText[TimeStamp::TextCapacity];
+    scratch.assign(stampText, time_.write(stampText));
     scratch.append(keptText());
     return scratch;
 }
