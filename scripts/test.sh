@@ -2,7 +2,9 @@
 # Builds everything with warnings as errors and runs every test, then builds
 # and runs the tests once more with AddressSanitizer and
 # UndefinedBehaviorSanitizer (scripts/test-sanitized.sh, build-asan).
-# SEQLENS_SKIP_SANITIZED=1 leaves the second pass out.
+# SEQLENS_SKIP_SANITIZED=1 leaves the second pass out. In a fresh clone on two
+# cores both passes took 8.5 minutes (2026-12-15), the corpus sweep under the
+# sanitizers another half minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
