@@ -25,17 +25,26 @@ char* putPadded(char* out, int32_t value, int width) {
 
 }  // namespace
 
-std::string TimeStamp::text() const {
-    // Every event asks for its stamp once: the common case is built by hand,
+size_t TimeStamp::write(char* out) const {
+    // Every event asks for its stamp: the common case is built by hand,
     // negative values (garbage delta times) take the general format.
-    if (bar < 0 || beat < 0 || tick < 0) return strFormat("%3.3d:%2.2d:%3.3d", bar, beat, tick);
-    char buffer[40];
-    char* end = putPadded(buffer, bar, 3);
+    if (bar < 0 || beat < 0 || tick < 0) {
+        std::string text = strFormat("%3.3d:%2.2d:%3.3d", bar, beat, tick);  // at most 35 characters
+        size_t n = text.size() < TextCapacity ? text.size() : TextCapacity;
+        std::memcpy(out, text.data(), n);
+        return n;
+    }
+    char* end = putPadded(out, bar, 3);
     *end++ = ':';
     end = putPadded(end, beat, 2);
     *end++ = ':';
     end = putPadded(end, tick, 3);
-    return std::string(buffer, static_cast<size_t>(end - buffer));
+    return static_cast<size_t>(end - out);
+}
+
+std::string TimeStamp::text() const {
+    char buffer[TextCapacity];
+    return std::string(buffer, write(buffer));
 }
 
 TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
@@ -75,7 +84,7 @@ bool TimeStamp::laterThan(const TimeStamp& other) const {
 
 CMidiEvent::CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
                        int32_t length, bool statusInFile, int32_t barOffset)
-    : length_(length < 0 ? 0 : length), filePosition_(filePosition), statusInFile_(statusInFile) {
+    : statusInFile_(statusInFile ? 1 : 0), length_(length < 0 ? 0 : length), filePosition_(filePosition) {
     uint8_t* copy = bytes_.inline_;
     if (length_ > InlineBytes) copy = bytes_.heap = new uint8_t[static_cast<size_t>(length_)];
     if (length_ > 0) {
@@ -100,7 +109,18 @@ void CMidiEvent::dropLine() {
     if (lineOwned_) delete[] line_;
     line_ = nullptr;
     lineLength_ = 0;
-    lineOwned_ = false;
+    lineOwned_ = 0;
+    timeElided_ = 0;
+}
+
+std::string_view CMidiEvent::keptText() const {
+    if (!line_) return {};
+    if (lineLength_ == LongLine) {
+        uint64_t n;
+        std::memcpy(&n, line_, sizeof n);
+        return std::string_view(line_ + sizeof n, static_cast<size_t>(n));
+    }
+    return std::string_view(line_, lineLength_);
 }
 
 void CMidiEvent::format(SourceContext& ctx) {
@@ -113,25 +133,49 @@ void CMidiEvent::formatWith(SourceContext& ctx, std::string& scratch, Arena* sto
     scratch.clear();
     buildLine(ctx, scratch);
     dropLine();
-    // Kept at its exact size: the texts of every shown event stay with the source.
-    if (!scratch.empty()) {
-        if (store) {
-            line_ = store->keep(scratch);
-        } else {
-            char* own = new char[scratch.size()];
-            std::memcpy(own, scratch.data(), scratch.size());
-            line_ = own;
-            lineOwned_ = true;
-        }
-        lineLength_ = static_cast<uint32_t>(scratch.size());
+    formatted_ = 1;
+    if (scratch.empty()) return;
+    // Kept at its exact size: the texts of every shown event stay with the
+    // source. Most lines begin with the event's time stamp, which it need not
+    // keep a second time.
+    std::string_view keep = scratch;
+    char stampText[TimeStamp::TextCapacity];
+    std::string_view stamp(stampText, time_.write(stampText));
+    if (keep.size() > stamp.size() && keep.substr(0, stamp.size()) == stamp && keep[stamp.size()] == '\t') {
+        keep.remove_prefix(stamp.size());
+        timeElided_ = 1;
     }
-    formatted_ = true;
+    if (keep.size() >= LongLine) {
+        uint64_t n = keep.size();
+        char* own = new char[sizeof n + keep.size()];
+        std::memcpy(own, &n, sizeof n);
+        std::memcpy(own + sizeof n, keep.data(), keep.size());
+        line_ = own;
+        lineLength_ = LongLine;
+        lineOwned_ = 1;
+    } else if (store) {
+        line_ = store->keep(keep);
+        lineLength_ = static_cast<uint32_t>(keep.size()) & LongLine;
+    } else {
+        char* own = new char[keep.size()];
+        std::memcpy(own, keep.data(), keep.size());
+        line_ = own;
+        lineLength_ = static_cast<uint32_t>(keep.size()) & LongLine;
+        lineOwned_ = 1;
+    }
 }
 
 void CMidiEvent::resetText() {
     dropLine();
-    formatted_ = false;
+    formatted_ = 0;
     onReset();
+}
+
+std::string CMidiEvent::storedLine() const {
+    std::string line;
+    if (timeElided_) line = time_.text();
+    line.append(keptText());
+    return line;
 }
 
 std::string CMidiEvent::lineText(SourceContext& ctx) {
@@ -140,8 +184,15 @@ std::string CMidiEvent::lineText(SourceContext& ctx) {
 }
 
 std::string_view CMidiEvent::lineView(SourceContext& ctx, std::string& scratch, Arena* store) {
-    if (!formatted_) formatWith(ctx, scratch, store);
-    return std::string_view(line_ ? line_ : "", lineLength_);
+    if (!formatted_) {
+        formatWith(ctx, scratch, store);
+        if (!scratch.empty()) return scratch;  // the text just built, whole
+    }
+    if (!timeElided_) return keptText();
+    char stampText[TimeStamp::TextCapacity];
+    scratch.assign(stampText, time_.write(stampText));
+    scratch.append(keptText());
+    return scratch;
 }
 
 std::string CMidiEvent::hexDump(SourceContext& ctx) {

@@ -61,16 +61,16 @@ public:
     void resetText();
     std::string lineText(SourceContext& ctx);
     std::string hexDump(SourceContext& ctx);
-    // The line text without a copy, formatting first when needed; `scratch`
-    // is work space the caller keeps between events. A text built here is
-    // kept in `store` (the source's, which outlives its events) when given.
-    // Valid until resetText.
+    // The line text, formatting first when needed; `scratch` is work space
+    // the caller keeps between events. A text built here is kept in `store`
+    // (the source's, which outlives its events) when given. Valid until the
+    // next call with the same `scratch`, or resetText.
     std::string_view lineView(SourceContext& ctx, std::string& scratch, Arena* store = nullptr);
     // Appends the hex dump (ending with a line feed) to `out`.
     void appendHexDump(std::string& out) const;
     // The stored line text without formatting (empty before the first request).
-    std::string storedLine() const { return std::string(line_ ? line_ : "", lineLength_); }
-    bool formatted() const { return formatted_; }
+    std::string storedLine() const;
+    bool formatted() const { return formatted_ != 0; }
 
     virtual int16_t keyNumber() const { return 1; }
     virtual bool usesDrumBank() const { return false; }
@@ -88,7 +88,7 @@ public:
     // Byte `i` of the event, 0 past its end.
     uint8_t byteAt(int32_t i) const { return i >= 0 && i < length_ ? data()[i] : 0; }
     uint32_t filePosition() const { return filePosition_; }
-    bool statusInFile() const { return statusInFile_; }
+    bool statusInFile() const { return statusInFile_ != 0; }
     const TimeStamp& time() const { return time_; }
     std::string timeText() const { return time_.text(); }
 
@@ -102,21 +102,32 @@ private:
     // Channel messages, the bulk of every file, fit in the object.
     static constexpr int32_t InlineBytes = 8;
 
+    // Kept line texts of this many bytes or more carry their length in
+    // front of the text (an own allocation) instead of in lineLength_.
+    static constexpr uint32_t LongLine = (uint32_t{1} << 28) - 1;
+
     void formatWith(SourceContext& ctx, std::string& scratch, Arena* store);
     void dropLine();
+    // What is kept of the line text (without the time stamp when timeElided_).
+    std::string_view keptText() const;
 
+    // Every event of a file lives as long as its source: the fields are packed
+    // so that a Note Off takes 48 bytes and a Note On 64.
     union ByteStore {
         uint8_t inline_[InlineBytes];
         uint8_t* heap;
     } bytes_{};
-    const char* line_ = nullptr;  // the line text, exactly lineLength_ bytes
-    uint32_t lineLength_ = 0;
+    const char* line_ = nullptr;  // the kept text, exactly lineLength_ bytes
+    uint32_t lineLength_ : 28 = 0;
+    // The line text began with the time stamp and a tab: the stamp is not
+    // kept twice (the event has its time) but written in front again.
+    uint32_t timeElided_ : 1 = 0;
+    uint32_t statusInFile_ : 1 = 0;
+    uint32_t formatted_ : 1 = 0;
+    uint32_t lineOwned_ : 1 = 0;  // line_ is this event's own allocation, not in a store
     int32_t length_ = 0;
     uint32_t filePosition_ = 0;
     TimeStamp time_;
-    bool statusInFile_ = false;
-    bool formatted_ = false;
-    bool lineOwned_ = false;  // line_ is this event's own allocation, not in a store
 };
 
 // Base of every meta event (FF tt len data).

@@ -35,6 +35,9 @@ struct TimeStamp {
 
     // "%3.3d:%2.2d:%3.3d"
     std::string text() const;
+    // The same text written to `out` (room for TextCapacity characters); returns its length.
+    static constexpr size_t TextCapacity = 40;
+    size_t write(char* out) const;
     // The position of tick count `ticks` under `base`.
     static TimeStamp fromTicks(int32_t ticks, const TimeBase& base);
     // True when this position lies after `other` (bar, then beat, then tick).

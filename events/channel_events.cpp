@@ -88,63 +88,82 @@ ControllerValue valueRuleOf(int controller) {
 
 }  // namespace
 
+// Each line is one format: the time stamp, the channel and the note name
+// ("%s%i%s", see noteNameParts) go in as arguments.
+
 void CNoteOffEvent::buildLine(SourceContext&, std::string& line) {
-    appendFormat(line, "%s\tchan %2.2d\tNote Off\tnote %s", timeText().c_str(), channel() + 1,
-                 NoteName(byteAt(1)).c_str());
+    NoteNameParts note = noteNameParts(byteAt(1));
+    appendFormat(line, "%s\tchan %2.2d\tNote Off\tnote %s%i%s", timeText().c_str(), channel() + 1, note.pitchClass,
+                 note.octave, note.pad);
 }
 
 void CNoteOnEvent::buildLine(SourceContext& ctx, std::string& line) {
     int note = byteAt(1);
     int velocity = byteAt(2);
     std::string time = timeText();
-    std::string noteText = NoteName(note);
+    NoteNameParts name = noteNameParts(note);
     if (velocity == 0) {
-        appendFormat(line, "%s\tchan %2.2d\tNote Off\tnote %s", time.c_str(), channel() + 1, noteText.c_str());
+        appendFormat(line, "%s\tchan %2.2d\tNote Off\tnote %s%i%s", time.c_str(), channel() + 1, name.pitchClass,
+                     name.octave, name.pad);
         return;
     }
     InstrumentDefinitionFile* definition = definitionInUse(ctx);
     if (usesDrumBank() && definition) {
         PatchNames names = lookupPatch(*definition, ctx, bank, note);
-        appendFormat(line, "%s\tchan %2.2d\tNote On \tnote %s \"%s\"\tvel %3.3d", time.c_str(), channel() + 1,
-                     noteText.c_str(), names.note.c_str(), velocity);
+        appendFormat(line, "%s\tchan %2.2d\tNote On \tnote %s%i%s \"%s\"\tvel %3.3d", time.c_str(), channel() + 1,
+                     name.pitchClass, name.octave, name.pad, names.note.c_str(), velocity);
         return;
     }
-    appendFormat(line, "%s\tchan %2.2d\tNote On \tnote %s\tvel %3.3d", time.c_str(), channel() + 1,
-                 noteText.c_str(), velocity);
+    appendFormat(line, "%s\tchan %2.2d\tNote On \tnote %s%i%s\tvel %3.3d", time.c_str(), channel() + 1,
+                 name.pitchClass, name.octave, name.pad, velocity);
 }
 
 void CAftertouchEvent::buildLine(SourceContext& ctx, std::string& line) {
     int note = byteAt(1);
     int pressure = byteAt(2);
     std::string time = timeText();
-    std::string noteText = NoteName(note);
+    NoteNameParts name = noteNameParts(note);
     if (bank.isPercussion()) {
         // Without a definition the drum name stays empty: the quotes show anyway.
         std::string drum;
         if (InstrumentDefinitionFile* definition = definitionInUse(ctx))
             drum = lookupPatch(*definition, ctx, bank, note).note;
-        appendFormat(line, "%s\tchan %2.2d\tAftertouch\tnote %s \"%s\"\tpress %3.3d", time.c_str(), channel() + 1,
-                     noteText.c_str(), drum.c_str(), pressure);
+        appendFormat(line, "%s\tchan %2.2d\tAftertouch\tnote %s%i%s \"%s\"\tpress %3.3d", time.c_str(),
+                     channel() + 1, name.pitchClass, name.octave, name.pad, drum.c_str(), pressure);
         return;
     }
-    appendFormat(line, "%s\tchan %2.2d\tAftertouch\tnote %s\tpress %3.3d", time.c_str(), channel() + 1,
-                 noteText.c_str(), pressure);
+    appendFormat(line, "%s\tchan %2.2d\tAftertouch\tnote %s%i%s\tpress %3.3d", time.c_str(), channel() + 1,
+                 name.pitchClass, name.octave, name.pad, pressure);
 }
 
 void CControlChangeEvent::buildLine(SourceContext&, std::string& line) {
     int number = controller();
     int v = value();
+    std::string time = timeText();
     // A malformed file can carry a controller byte above 127: it is named
     // like the unassigned controllers.
-    std::string name = number < 128 ? controllerName(number) : strFormat("%3.3d Unknown Controller", number);
-    std::string valueText;
-    switch (valueRuleOf(number)) {
-        case ControllerValue::Switch: valueText = v < 64 ? "OFF" : "ON"; break;
-        case ControllerValue::Centred: valueText = strFormat("%4.3d", v - 64); break;
-        case ControllerValue::Plain: valueText = strFormat("%4.3d", v); break;
+    std::string unknown;
+    const char* name = nullptr;
+    if (number < 128) {
+        name = controllerName(number);
+    } else {
+        unknown = strFormat("%3.3d Unknown Controller", number);
+        name = unknown.c_str();
     }
-    appendFormat(line, "%s\tchan %2.2d\tControlChange\t\"%s\"\t%s", timeText().c_str(), channel() + 1, name.c_str(),
-                 valueText.c_str());
+    switch (valueRuleOf(number)) {
+        case ControllerValue::Switch:
+            appendFormat(line, "%s\tchan %2.2d\tControlChange\t\"%s\"\t%s", time.c_str(), channel() + 1, name,
+                         v < 64 ? "OFF" : "ON");
+            return;
+        case ControllerValue::Centred:
+            appendFormat(line, "%s\tchan %2.2d\tControlChange\t\"%s\"\t%4.3d", time.c_str(), channel() + 1, name,
+                         v - 64);
+            return;
+        case ControllerValue::Plain:
+            appendFormat(line, "%s\tchan %2.2d\tControlChange\t\"%s\"\t%4.3d", time.c_str(), channel() + 1, name,
+                         v);
+            return;
+    }
 }
 
 void CProgramChangeEvent::buildLine(SourceContext& ctx, std::string& line) {

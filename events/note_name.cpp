@@ -1,15 +1,24 @@
+#include <cstring>
+
 #include "core/text.h"
 #include "events/names.h"
 #include "refdata/gm_names.h"
 
 namespace seqlens {
 
-std::string NoteName(int note) {
+NoteNameParts noteNameParts(int note) {
     int pitch = note % 12;
     if (pitch < 0) pitch += 12;
-    std::string text = strFormat("%s%i", pitchClassName(pitch), note / 12 - 2);
-    if (text.size() == 2) text += ' ';  // the note column stays three wide
-    return text;
+    NoteNameParts parts{pitchClassName(pitch), note / 12 - 2, ""};
+    // The note column stays three wide: only a one-letter pitch class with a
+    // one-digit octave makes a two-character name.
+    if (std::strlen(parts.pitchClass) == 1 && parts.octave >= 0 && parts.octave <= 9) parts.pad = " ";
+    return parts;
+}
+
+std::string NoteName(int note) {
+    NoteNameParts parts = noteNameParts(note);
+    return strFormat("%s%i%s", parts.pitchClass, parts.octave, parts.pad);
 }
 
 }  // namespace seqlens

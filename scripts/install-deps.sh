@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages seqlens needs, when they are missing.
+# Installs the Debian 12 packages seqlens and its scripts need, when they are
+# missing: the build and the tests, the Qt program, clang with its runtime for
+# the libFuzzer targets (fuzz/), and for the benchmark (bench/) /usr/bin/time
+# and midicsv, the yardstick it compares against.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev qt6-base-dev xvfb xauth)
+packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev qt6-base-dev xvfb xauth
+          clang libclang-rt-14-dev time midicsv)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -10,6 +14,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq || true
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  $SUDO apt-get update -qq >/dev/null || true
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi

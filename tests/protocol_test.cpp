@@ -123,6 +123,51 @@ TEST(Protocol, TextsKeptByTheOutputPassSurviveUntilResetAndAreBuiltAgainAfter) {
     EXPECT_EQ(message.storedLine(), kept);
 }
 
+// Kept texts do not hold the time stamp a second time: what a run writes
+// from them must be what the first run built, for stamps of every width and
+// for lines without a stamp (a SysEx bank).
+TEST(Protocol, KeptTextsWriteTheLinesOfTheFirstRunAgain) {
+    Track t;
+    t.ev(0, {0x90, 60, 100})
+        .ev(96 * 4 * 1000, {0x80, 60, 0})  // bar 1001: a four-digit stamp
+        .ev(0, {0xE0, 0x00, 0x40})
+        .sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7})
+        .end();
+    Bytes bank = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+    struct Case {
+        Bytes bytes;
+        const char* name;
+        const char* firstEventLine;
+        const char* secondEventLine;
+    } cases[] = {
+        {SmfBuilder(0, 1, 96).track(t).bytes(), "test.mid", "001:01:000\tchan 01\tNote On \tnote C3 \tvel 100",
+         "1001:01:000\tchan 01\tNote Off\tnote C3 "},
+        {bank, "test.syx", nullptr, nullptr},
+    };
+    AnalysisOptions everything = fullProtocolOptions();
+    everything.eventMask |= 0x70000000;
+    for (const Case& c : cases) {
+        auto source = parse(c.bytes, c.name);
+        std::vector<std::string> first = protocolLines(*source, everything);
+        EXPECT_EQ(protocolLines(*source, everything), first) << c.name;
+        std::vector<std::string> kept;
+        for (size_t i = 0; i < source->eventCount(); ++i) {
+            CMidiEvent& event = source->event(i);
+            EXPECT_EQ(event.lineText(source->context()), event.storedLine()) << c.name << " " << i;
+            kept.push_back(event.storedLine());
+        }
+        if (c.firstEventLine) {
+            ASSERT_GE(kept.size(), 4u);  // after the two chunk headers
+            EXPECT_EQ(kept[2], c.firstEventLine);
+            EXPECT_EQ(kept[3], c.secondEventLine);
+        }
+        source->resetTexts();
+        EXPECT_EQ(protocolLines(*source, everything), first) << c.name;
+        for (size_t i = 0; i < source->eventCount(); ++i)
+            EXPECT_EQ(source->event(i).storedLine(), kept[i]) << c.name << " " << i;
+    }
+}
+
 // A fresh folder for protocol files, removed afterwards.
 class ProtocolFileTest : public testing::Test {
 protected:
