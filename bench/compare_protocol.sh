@@ -9,7 +9,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 old="$1"; new="$2"; build="${3:-$root/build}"
-corpus="${SEQLENS_CORPUS:-${SEQLENS_CORPUS_DIR:-$root/../shared/corpus}}"
+corpus="${SEQLENS_CORPUS:-$root/../shared/corpus}"
 [ -d "$corpus" ] || corpus="$root/../../shared/corpus"
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
 ins="$corpus/keyboard-files/JJazzLabSoundFontSynth_XG.ins"

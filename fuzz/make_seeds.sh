@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build-fuzz/seeds}"
 mode="${2:-kind}"
-corpus="${SEQLENS_CORPUS:-${SEQLENS_CORPUS_DIR:-$root/../shared/corpus}}"
+corpus="${SEQLENS_CORPUS:-$root/../shared/corpus}"
 [ -d "$corpus" ] || corpus="$root/../../shared/corpus"  # a worktree sits one level deeper
 mkdir -p "$out"
 seed() {  # kind byte, file

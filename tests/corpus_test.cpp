@@ -15,21 +15,12 @@
 #include "core/text.h"
 #include "sysex/sysex_event.h"
 #include "tests/test_helpers.h"
+#include "tests/corpus.h"
 
 namespace seqlens::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The corpus lies beside the project as shared/corpus; SEQLENS_CORPUS_DIR may name another place.
-fs::path corpusDir() {
-    std::error_code ec;
-    if (const char* env = std::getenv("SEQLENS_CORPUS_DIR"); env && fs::is_directory(env, ec)) return env;
-    for (fs::path candidate : {fs::path(SEQLENS_SOURCE_DIR) / ".." / "shared" / "corpus",
-                               fs::path(SEQLENS_SOURCE_DIR) / ".." / ".." / "shared" / "corpus"})
-        if (fs::is_directory(candidate, ec)) return fs::canonical(candidate, ec);
-    return {};
-}
 
 // Every source file of the corpus: MIDI files, the SysEx bank and the style files.
 std::vector<fs::path> corpusFiles() {
