@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/smf_builder.h"
+
 namespace seqlens::bench {
 
 struct GeneratedFile {
@@ -18,19 +20,8 @@ struct GeneratedFile {
 inline GeneratedFile generateSmf(uint32_t notesPerTrack, int channelTracks = 16, uint32_t seed = 12345) {
     GeneratedFile file;
     std::vector<uint8_t>& out = file.bytes;
-    auto be = [&](uint32_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    };
-    auto varLen = [&](uint32_t value) {
-        uint8_t groups[5];
-        int n = 0;
-        do {
-            groups[n++] = value & 0x7F;
-            value >>= 7;
-        } while (value);
-        while (n > 1) out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
-        out.push_back(groups[0]);
-    };
+    auto be = [&](uint32_t value, int count) { test::appendBE(out, value, count); };
+    auto varLen = [&](uint32_t value) { test::appendVarLen(out, value); };
     uint32_t state = seed;
     auto random = [&](uint32_t range) {
         state = state * 1103515245u + 12345u;
