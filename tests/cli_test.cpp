@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "tests/smf_builder.h"
@@ -142,7 +141,14 @@ TEST_F(Cli, VersionNeedsNoSourceAndWritesOneLine) {
     for (const std::string& args : versionAnywhere) {
         CliResult r = run(args);
         EXPECT_EQ(r.status, 0) << args;
-        EXPECT_TRUE(std::regex_match(r.out, std::regex("seqlens-cli [0-9]+\\.[0-9]+\n"))) << r.out;
+        // "seqlens-cli MAJOR.MINOR" and a line feed, nothing else
+        const std::string prefix = "seqlens-cli ";
+        std::string version = r.out.substr(0, r.out.rfind('\n'));
+        bool shaped = r.out.rfind(prefix, 0) == 0 && r.out.back() == '\n' && version.size() > prefix.size();
+        size_t dot = version.find('.', prefix.size());
+        for (size_t i = prefix.size(); shaped && i < version.size(); ++i)
+            shaped = i == dot ? i > prefix.size() && i + 1 < version.size() : version[i] >= '0' && version[i] <= '9';
+        EXPECT_TRUE(shaped && dot != std::string::npos) << r.out;
         EXPECT_EQ(r.err, "") << args;
     }
 }
