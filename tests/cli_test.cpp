@@ -8,16 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/cli_runner.h"
 #include "tests/smf_builder.h"
 #include "tests/temp_dir.h"
 
 namespace seqlens::test {
 namespace {
-
-struct CliResult {
-    int status;  // exit status; -1 when ended by a signal
-    std::string out, err;
-};
 
 class Cli : public testing::Test {
 protected:
@@ -41,16 +37,7 @@ protected:
     }
 
     // Runs the tool with `args` (already quoted where needed).
-    CliResult run(const std::string& args) const {
-        std::string command = std::string("'") + SEQLENS_CLI_PATH + "' " + args + " >'" + path("stdout") + "' 2>'" +
-                              path("stderr") + "' </dev/null";
-        int raw = std::system(command.c_str());
-        CliResult r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read(path("stdout"));
-        r.err = read(path("stderr"));
-        return r;
-    }
+    static CliResult run(const std::string& args) { return runCli(args); }
 
     std::filesystem::path dir_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "refdata/effect_definition.h"
+#include "tests/cli_runner.h"
 #include "tests/temp_dir.h"
 
 namespace seqlens {
@@ -437,15 +438,9 @@ TEST(EffectDefinitionDescribe, WithoutValueTablesOnlyPlainNumbersShow) {
 
 // Runs seqlens-cli with `arguments`; returns its standard output and sets the exit status.
 std::string runCli(const std::string& arguments, int& status) {
-    std::string command = std::string("'") + SEQLENS_CLI_PATH + "' " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "<popen failed>";
-    std::string out;
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
+    test::CliResult result = test::runCli(arguments);
+    status = result.status;
+    return result.out;
 }
 
 TEST(EffectDefinitionCli, ListsTheModelsOfAFileAndRejectsAnUnknownModel) {

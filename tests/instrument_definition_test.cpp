@@ -10,6 +10,7 @@
 #include "refdata/instrument_definition.h"
 #include "tests/test_helpers.h"
 #include "tests/corpus.h"
+#include "tests/cli_runner.h"
 #include "tests/temp_dir.h"
 
 namespace seqlens::test {
@@ -609,37 +610,10 @@ TEST(InstrumentDefinitionChoice, TheUnknownPatchesFlagFollowsTheDefinitionNowInU
 
 // ---- seqlens-cli ----
 
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::filesystem::path writeTemp(const std::string& name, const std::string& text) {
     std::filesystem::path path = std::filesystem::path(testTempDir()) / name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
-}
-
-CliResult runCli(const std::string& arguments) {
-    const std::filesystem::path dir = testTempDir();
-    const std::filesystem::path out = dir / "ins-cli.out";
-    const std::filesystem::path err = dir / "ins-cli.err";
-    std::string command = std::string("\"") + SEQLENS_CLI_PATH + "\" " + arguments + " >\"" + out.string() +
-                          "\" 2>\"" + err.string() + "\"";
-    int raw = std::system(command.c_str());
-    int status = raw;
-#ifdef WEXITSTATUS
-    status = WEXITSTATUS(raw);
-#endif
-    return {status, slurp(out), slurp(err)};
 }
 
 std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
