@@ -103,9 +103,10 @@ AnalysisOptions fullProtocolOptions() {
     return options;
 }
 
-void runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
-    if (options.eventMask == 0) return;
+bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
+    if (options.eventMask == 0) return true;
     SourceContext& ctx = source.context();
+    const ProgressCallback* progress = ctx.env.progress;
     out.writeLine("");
     out.writeLine("S E Q L E N S   P R O T O C O L");
     out.writeLine(strFormat("File \"%s\"", ctx.sourcePath.c_str()));
@@ -117,6 +118,7 @@ void runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& op
     std::string line;     // reused for every line: no allocation per event
     std::string scratch;  // work space of the line texts being built
     for (size_t i = 0; i < source.eventCount(); ++i) {
+        if (progress && i % 4096 == 0 && !(*progress)(i, source.eventCount())) return false;
         CMidiEvent& event = source.event(i);
         uint32_t category = event.categoryMask();
         if (!(options.eventMask & category)) continue;
@@ -139,6 +141,7 @@ void runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& op
     }
 
     if (options.eventMask & EventSwitch::Summary) writeSummary(source, out);
+    return true;
 }
 
 bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPath, const AnalysisOptions& options,

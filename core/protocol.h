@@ -71,7 +71,9 @@ inline constexpr uint32_t HexChannel = 0x40000000;
 AnalysisOptions fullProtocolOptions();
 
 // The output pass: header, every event that passes the filters, summary.
-void runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options);
+// Returns false when the environment's progress callback cancelled it (the
+// lines written until then stay written; the caller rolls them back).
+bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options);
 
 enum class AppendChoice { Append, Clear, Cancel };
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,11 @@ struct SummaryState {
     bool unknownPatches = false;  // instrument definition lookups
 };
 
+// Told now and then by the reader (bytes read of the file's bytes) and the
+// output pass (events passed of the list's events) how far the work is;
+// answering false cancels it.
+using ProgressCallback = std::function<bool(uint64_t done, uint64_t total)>;
+
 // What the user chose, handed in by the caller: the instrument definition
 // (with `definitionInUse`), the effect definition and where messages go.
 struct AnalysisEnvironment {
@@ -87,6 +93,8 @@ struct AnalysisEnvironment {
     bool definitionInUse = false;
     const EffectDefinitionFile* effects = nullptr;
     MessageSink* sink = nullptr;
+    // Progress and cancel; none when null.
+    const ProgressCallback* progress = nullptr;
 };
 
 struct SourceContext {
