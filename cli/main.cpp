@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -40,9 +41,19 @@ public:
         }
         std::fputs("\r\n", stdout);
     }
+    void writeLines(std::string_view lines) override {
+        if (!crlf_) {
+            std::fwrite(lines.data(), 1, lines.size(), stdout);
+            return;
+        }
+        converted_.clear();
+        appendCrLf(converted_, lines);
+        std::fwrite(converted_.data(), 1, converted_.size(), stdout);
+    }
 
 private:
     bool crlf_;
+    std::string converted_;
 };
 
 [[noreturn]] void usageError(const std::string& text) {
@@ -368,21 +379,26 @@ int main(int argc, char** argv) {
     if (!line.output.empty() && !line.append && !line.clear && !fileIsEmptyOrMissing(line.output))
         usageError("protocol file " + line.output + " is not empty: use --append or --clear");
 
-    CMidiSource parsed(source, env);
+    // One run: the source is read while its protocol is written, and nothing is kept.
+    CMidiSource parsed(source, env, SourceUse::OneShot);
+    if (parsed.readError() == ReadError::OpenSource) {
+        // Nothing was read, so there is no protocol to write.
+        std::FILE* probe = source.empty() ? nullptr : std::fopen(source.c_str(), "rb");
+        std::string cause = probe ? "" : std::string(" (") + std::strerror(errno) + ")";
+        if (probe) std::fclose(probe);
+        std::fprintf(stderr, "seqlens-cli: %s: %s%s\n", source.c_str(), readErrorText(parsed.readError()),
+                     cause.c_str());
+        return 1;
+    }
     int status = 0;
-    if (parsed.readError() != ReadError::Ok) {
-        if (parsed.readError() == ReadError::OpenSource) {
-            // Nothing was read, so there is no protocol to write.
-            std::FILE* probe = source.empty() ? nullptr : std::fopen(source.c_str(), "rb");
-            std::string cause = probe ? "" : std::string(" (") + std::strerror(errno) + ")";
-            if (probe) std::fclose(probe);
-            std::fprintf(stderr, "seqlens-cli: %s: %s%s\n", source.c_str(), readErrorText(parsed.readError()),
-                         cause.c_str());
-            return 1;
-        }
+    bool read = false;
+    // Told as soon as the reading has ended, before the messages of the formatting.
+    parsed.onReadEnd([&] {
+        read = true;
+        if (parsed.readError() == ReadError::Ok) return;
         std::fprintf(stderr, "seqlens-cli: %s: %s\n", source.c_str(), readErrorText(parsed.readError()));
         status = 1;
-    }
+    });
 
     if (line.output.empty()) {
         StdoutWriter out(line.crlf);
@@ -395,6 +411,14 @@ int main(int argc, char** argv) {
     hooks.askAppend = [clear = line.clear] { return clear ? AppendChoice::Clear : AppendChoice::Append; };
     std::string protocolPath = line.output;
     if (!runProtocol(&parsed, true, protocolPath, options, hooks)) {
+        if (!read) {
+            // The source was not read for want of a protocol file: read it for its errors.
+            class Nowhere final : public LineWriter {
+            public:
+                void writeLine(const std::string&) override {}
+            } nowhere;
+            runAnalysis(parsed, nowhere, AnalysisOptions{});
+        }
         // The cause in words: opening again fails the same way, or the file is held by another writer.
         std::FILE* again = std::fopen(line.output.c_str(), "ab");
         std::string cause = again ? "held by another writer" : std::strerror(errno);

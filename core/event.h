@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/source_context.h"
+#include "core/text.h"
 
 namespace seqlens {
 
@@ -44,6 +45,12 @@ inline constexpr uint32_t PitchWheel = 0x200000;
 // 1 shifted left by the channel number (0..15).
 constexpr uint32_t ChannelBit(int channel) { return uint32_t{1} << (channel & 15); }
 
+// The time stamp as a field of a line ("%3.3d:%2.2d:%3.3d").
+inline LineBuilder& putTime(LineBuilder& line, const TimeStamp& time) {
+    line.advance(time.write(line.room(TimeStamp::TextCapacity)));
+    return line;
+}
+
 class CMidiEvent {
 public:
     // Copies `length` bytes, stamps the event with `ticks` under the context's
@@ -66,6 +73,10 @@ public:
     // (the source's, which outlives its events) when given. Valid until the
     // next call with the same `scratch`, or resetText.
     std::string_view lineView(SourceContext& ctx, std::string& scratch, Arena* store = nullptr);
+    // A one-shot run: builds the line text straight onto the end of `out` and
+    // keeps nothing (the event is not marked formatted). Whatever the line
+    // records for the summary is recorded as by the first request.
+    void appendLine(SourceContext& ctx, std::string& out) { buildLine(ctx, out); }
     // Appends the hex dump (ending with a line feed) to `out`.
     void appendHexDump(std::string& out) const;
     // The stored line text without formatting (empty before the first request).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #if __has_include(<sys/file.h>)
 #include <sys/file.h>
@@ -63,6 +64,26 @@ long CProtocolFile::length() const {
     return end;
 }
 
+void LineWriter::writeLines(std::string_view lines) {
+    while (!lines.empty()) {
+        size_t feed = lines.find('\n');
+        if (feed == std::string_view::npos) feed = lines.size();
+        writeLine(std::string(lines.substr(0, feed)));
+        lines.remove_prefix(feed < lines.size() ? feed + 1 : feed);
+    }
+}
+
+void appendCrLf(std::string& out, std::string_view text) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) {
+        out.append(at, feed);
+        out.append("\r\n", 2);
+        at = feed + 1;
+    }
+    out.append(at, end);
+}
+
 void CProtocolFile::writeLine(const std::string& text) {
     if (!file_) {
         state_ = 1;
@@ -70,15 +91,17 @@ void CProtocolFile::writeLine(const std::string& text) {
     }
     // Line feeds become CR LF on the way into the buffer, which goes to the
     // file in large pieces.
-    const char* at = text.data();
-    const char* end = at + text.size();
-    while (const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) {
-        pending_.append(at, feed);
-        pending_.append("\r\n", 2);
-        at = feed + 1;
-    }
-    pending_.append(at, end);
+    appendCrLf(pending_, text);
     pending_.append("\r\n", 2);
+    if (pending_.size() >= (size_t{1} << 16)) flush();
+}
+
+void CProtocolFile::writeLines(std::string_view lines) {
+    if (!file_) {
+        state_ = 1;
+        return;
+    }
+    appendCrLf(pending_, lines);
     if (pending_.size() >= (size_t{1} << 16)) flush();
 }
 
@@ -103,10 +126,26 @@ AnalysisOptions fullProtocolOptions() {
     return options;
 }
 
-bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
-    if (options.eventMask == 0) return true;
-    SourceContext& ctx = source.context();
-    const ProgressCallback* progress = ctx.env.progress;
+namespace {
+
+// Whether the filters pass `event`; `hex` tells whether its hex dump goes above its line.
+bool passes(const CMidiEvent& event, const AnalysisOptions& options, bool& hex) {
+    uint32_t category = event.categoryMask();
+    if (!(options.eventMask & category)) return false;
+    hex = false;
+    if (category & Category::ChannelGroup) {
+        if ((event.channelBits() & options.channelMask) != event.channelBits()) return false;
+        hex = options.eventMask & EventSwitch::HexChannel;
+    } else if (category & Category::MetaGroup) {
+        if (!(event.metaKind() & options.metaMask)) return false;
+        hex = options.eventMask & EventSwitch::HexMeta;
+    } else if (category & Category::SysEx) {
+        hex = options.eventMask & EventSwitch::HexSysEx;
+    }
+    return true;
+}
+
+void writeHeader(const SourceContext& ctx, LineWriter& out) {
     out.writeLine("");
     out.writeLine("S E Q L E N S   P R O T O C O L");
     out.writeLine(strFormat("File \"%s\"", ctx.sourcePath.c_str()));
@@ -114,24 +153,97 @@ bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& op
         out.writeLine(strFormat("Ins-File \"%s\"  Ins-Definition \"%s\"", ctx.env.instruments->path().c_str(),
                                 ctx.env.instruments->definitionName().c_str()));
     out.writeLine("");
+}
+
+// Messages kept until they can be passed on in the order a kept reading gives.
+class HeldMessages final : public MessageSink {
+public:
+    void message(const std::string& text) override { held_.push_back(text); }
+    void passOn(MessageSink& sink) {
+        for (const std::string& text : held_) sink.message(text);
+        held_.clear();
+    }
+
+private:
+    std::vector<std::string> held_;
+};
+
+// The output pass of a one-shot source: each event is formatted straight onto
+// the end of one large block of lines as the reader hands it on, and the
+// block goes to the writer whenever it has grown to a megabyte.
+class OneShotPass final : public EventConsumer {
+public:
+    OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options)
+        : source_(source), out_(out), options_(options), progress_(source.context().env.progress) {
+        block_.reserve(BlockSize + (size_t{1} << 16));
+    }
+
+    bool consume(CMidiEvent& event) override {
+        SourceContext& ctx = source_.context();
+        // Told in bytes of the file: the number of events is not known before the end.
+        if (progress_ && counted_++ % 4096 == 0 && !(*progress_)(event.filePosition(), source_.fileSize()))
+            return false;
+        recordSystemOn(event, ctx);
+        bool hex = false;
+        if (!passes(event, options_, hex)) return true;
+        if (hex) event.appendHexDump(block_);
+        event.appendLine(ctx, block_);
+        block_.push_back('\n');
+        if (block_.size() >= BlockSize) hand();
+        return true;
+    }
+
+    // Hands the lines gathered so far to the writer.
+    void hand() {
+        if (!block_.empty()) out_.writeLines(block_);
+        block_.clear();
+    }
+
+private:
+    static constexpr size_t BlockSize = size_t{1} << 20;
+
+    CMidiSource& source_;
+    LineWriter& out_;
+    const AnalysisOptions& options_;
+    const ProgressCallback* progress_;
+    uint64_t counted_ = 0;
+    std::string block_;
+};
+
+bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
+    SourceContext& ctx = source.context();
+    if (options.eventMask != 0) writeHeader(ctx, out);
+    // With no event mask nothing is shown, but the file is read all the same.
+    OneShotPass pass(source, out, options);
+    MessageSink* sink = ctx.env.sink;
+    NullMessageSink quiet;
+    HeldMessages held;
+    ctx.env.sink = &held;
+    bool done = source.readOneShot(pass, sink ? sink : &quiet);
+    ctx.env.sink = sink;
+    if (done) pass.hand();
+    held.passOn(ctx.sink());
+    if (!done) return false;
+    if (options.eventMask & EventSwitch::Summary) writeSummary(source, out);
+    return true;
+}
+
+}  // namespace
+
+bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
+    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options);
+    if (options.eventMask == 0) return true;
+    SourceContext& ctx = source.context();
+    const ProgressCallback* progress = ctx.env.progress;
+    writeHeader(ctx, out);
 
     std::string line;     // reused for every line: no allocation per event
     std::string scratch;  // work space of the line texts being built
     for (size_t i = 0; i < source.eventCount(); ++i) {
         if (progress && i % 4096 == 0 && !(*progress)(i, source.eventCount())) return false;
         CMidiEvent& event = source.event(i);
-        uint32_t category = event.categoryMask();
-        if (!(options.eventMask & category)) continue;
         bool hex = false;
-        if (category & Category::ChannelGroup) {
-            if ((event.channelBits() & options.channelMask) != event.channelBits()) continue;
-            hex = options.eventMask & EventSwitch::HexChannel;
-        } else if (category & Category::MetaGroup) {
-            if (!(event.metaKind() & options.metaMask)) continue;
-            hex = options.eventMask & EventSwitch::HexMeta;
-        } else if (category & Category::SysEx) {
-            hex = options.eventMask & EventSwitch::HexSysEx;
-        }
+        if (!passes(event, options, hex)) continue;
         line.clear();
         // Formats first (before the hex dump, as a request for the dump would).
         std::string_view text = event.lineView(ctx, scratch, &source.textStore());

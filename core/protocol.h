@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/message_sink.h"
 
@@ -19,7 +20,13 @@ public:
     virtual ~LineWriter() = default;
     // Writes `text` and a line feed.
     virtual void writeLine(const std::string& text) = 0;
+    // Writes `lines`, each ending in a line feed, as writeLine would write
+    // each of them (a one-shot run hands its lines on in large pieces).
+    virtual void writeLines(std::string_view lines);
 };
+
+// Appends `text` to `out` with every line feed as carriage return and line feed.
+void appendCrLf(std::string& out, std::string_view text);
 
 // The protocol file, opened for appending (created when missing, never
 // truncated). Every line feed is stored as carriage return and line feed.
@@ -36,6 +43,7 @@ public:
     // The file's length in bytes; -1 when no file is open.
     long length() const;
     void writeLine(const std::string& text) override;
+    void writeLines(std::string_view lines) override;
     // Closes the file (the destructor does it too).
     void close();
 
@@ -73,6 +81,11 @@ AnalysisOptions fullProtocolOptions();
 // The output pass: header, every event that passes the filters, summary.
 // Returns false when the environment's progress callback cancelled it (the
 // lines written until then stay written; the caller rolls them back).
+// A one-shot source is read during this pass (also with a zero event mask,
+// so that its read error is known), its lines formatted straight into large
+// pieces of output; the messages of the formatting are held back until the
+// reading has ended, so that they follow the reading's own as they would
+// after a kept reading.
 bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options);
 
 enum class AppendChoice { Append, Clear, Cancel };

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <type_traits>
 
 #include "core/chunk_events.h"
 #include "core/text.h"
@@ -55,7 +56,10 @@ struct ChannelVoiceState {
 // One reading: a cursor over the file's bytes that never reads past their end.
 class CMidiSource::Reader {
 public:
-    Reader(CMidiSource& source, const std::vector<uint8_t>& bytes) : src_(source), ctx_(source.ctx_), file_(bytes) {}
+    // With a consumer the reading is one-shot: each event goes to it after
+    // the step that read it and is destroyed unless something refers to it.
+    Reader(CMidiSource& source, const std::vector<uint8_t>& bytes, EventConsumer* consumer, MessageSink& sink)
+        : src_(source), ctx_(source.ctx_), file_(bytes), sink_(sink), consumer_(consumer) {}
 
     int16_t readSysExBank();
     int16_t readSmf();
@@ -86,15 +90,58 @@ private:
 
     template <class E>
     E& add(uint32_t p) {
-        E* event = src_.create<E>(ctx_, p, ticks_, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_,
-                                  barOffset_);
-        src_.events_.push_back(event);
+        void* room = consumer_ && !outlivesItsTurn<E>() ? transientRoom(sizeof(E), alignof(E)) : nullptr;
+        bool transient = room != nullptr;
+        if (!room) room = src_.arena_.allocate(sizeof(E), alignof(E));
+        E* event = new (room)
+            E(ctx_, p, ticks_, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_, barOffset_);
+        list(event, transient);
         return *event;
+    }
+
+    // One-shot: controllers that an RPN or NRPN group may link stay until the
+    // source goes; every other event only until the consumer has had it.
+    template <class E>
+    bool outlivesItsTurn() const {
+        if constexpr (std::is_same_v<E, CControlChangeEvent>) {
+            uint8_t number = item_.size() > 1 ? item_[1] : 0;
+            return number == 6 || number == 38 || (number >= 98 && number <= 101);
+        } else {
+            return false;
+        }
+    }
+    // Room in the buffer of the events of one step; null when it is full.
+    void* transientRoom(size_t size, size_t alignment) {
+        size_t at = (transientUsed_ + alignment - 1) / alignment * alignment;
+        if (alignment > alignof(std::max_align_t) || at + size > sizeof transient_) return nullptr;
+        transientUsed_ = at + size;
+        return transient_ + at;
+    }
+    // Adds the event to the list, or (one-shot) to the events of this step.
+    void list(CMidiEvent* event, bool transient) {
+        if (!consumer_) {
+            src_.events_.push_back(event);
+            return;
+        }
+        ready_.push_back({event, transient});
+        if (!transient) src_.retained_.push_back(event);
+    }
+    // One-shot: hands the events of the step just read to the consumer in
+    // list order; false once it has stopped the reading.
+    bool handOn() {
+        for (auto [event, transient] : ready_) {
+            if (!cancelled_ && !consumer_->consume(*event)) cancelled_ = true;
+            if (transient) event->~CMidiEvent();
+        }
+        ready_.clear();
+        transientUsed_ = 0;
+        return !cancelled_;
     }
 
     CMidiSource& src_;
     SourceContext& ctx_;
     const std::vector<uint8_t>& file_;
+    MessageSink& sink_;  // messages of the reading
     size_t pos_ = 0;
     std::vector<uint8_t> item_;
     bool statusInFile_ = true;
@@ -104,6 +151,11 @@ private:
     bool endOfReading_ = false;
     int16_t error_ = ReadError::Ok;
     std::array<ChannelVoiceState, 16> channels_;
+    EventConsumer* consumer_ = nullptr;
+    bool cancelled_ = false;
+    std::vector<std::pair<CMidiEvent*, bool>> ready_;  // events of this step, transient or not
+    size_t transientUsed_ = 0;
+    alignas(std::max_align_t) std::byte transient_[4096];
 
     friend class CMidiSource;
 };
@@ -134,6 +186,7 @@ int16_t CMidiSource::Reader::readSysExBank() {
         statusInFile_ = true;
         ticks_ = 0;
         add<SysExEvent>(p);
+        if (consumer_ && !handOn()) return ReadError::Ok;
     }
 }
 
@@ -198,6 +251,7 @@ int16_t CMidiSource::Reader::readSmf() {
             break;
         }
         dispatch(p, status);
+        if (consumer_ && !handOn()) break;
         if (stop_) break;
     }
     return error_;
@@ -377,12 +431,12 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
 void CMidiSource::Reader::completion(ChannelVoiceState& state, bool nrpn) {
     if (nrpn) {
         if (state.pendingNrpn && state.pendingNrpn->isComplete()) {
-            src_.events_.push_back(state.pendingNrpn);
+            list(state.pendingNrpn, false);
             state.pendingNrpn = nullptr;
         }
     } else {
         if (state.pendingRpn && state.pendingRpn->isComplete()) {
-            src_.events_.push_back(state.pendingRpn);
+            list(state.pendingRpn, false);
             state.pendingRpn = nullptr;
         }
     }
@@ -413,17 +467,29 @@ void CMidiSource::Reader::chunkWalk(uint32_t p) {
                 return;
             case ChunkId::Unknown:
                 // The four ID bytes as they are, also when one of them is 0.
-                ctx_.sink().message("Unknown Chunk \"" + std::string(item_.begin(), item_.begin() + 4) + "\"");
+                sink_.message("Unknown Chunk \"" + std::string(item_.begin(), item_.begin() + 4) + "\"");
                 endOfReading_ = true;
                 return;
         }
     }
 }
 
-CMidiSource::CMidiSource(const std::string& path, const AnalysisEnvironment& env) {
+CMidiSource::CMidiSource(const std::string& path, const AnalysisEnvironment& env, SourceUse use) : use_(use) {
     ctx_.env = env;
+    ctx_.sourcePath = path;
     std::vector<uint8_t> bytes;
     bool opened = false;
+    load(path, bytes, opened);
+    if (use_ == SourceUse::OneShot) {
+        bytes_ = std::move(bytes);
+        fileSize_ = bytes_.size();
+        if (!opened) readError_ = ReadError::OpenSource;
+        return;
+    }
+    read(bytes, opened, nullptr, nullptr);
+}
+
+void CMidiSource::load(const std::string& path, std::vector<uint8_t>& bytes, bool& opened) {
     std::error_code ec;
     // A folder cannot be opened as a source file.
     if (!path.empty() && !std::filesystem::is_directory(path, ec)) {
@@ -444,25 +510,59 @@ CMidiSource::CMidiSource(const std::string& path, const AnalysisEnvironment& env
                 bytes.insert(bytes.end(), chunk, chunk + in.gcount());
         }
     }
-    ctx_.sourcePath = path;
-    read(bytes, opened);
 }
 
-CMidiSource::CMidiSource(const std::string& path, std::vector<uint8_t> bytes, const AnalysisEnvironment& env) {
+CMidiSource::CMidiSource(const std::string& path, std::vector<uint8_t> bytes, const AnalysisEnvironment& env,
+                         SourceUse use)
+    : use_(use) {
     ctx_.env = env;
     ctx_.sourcePath = path;
-    read(bytes, true);
+    if (use_ == SourceUse::OneShot) {
+        bytes_ = std::move(bytes);
+        fileSize_ = bytes_.size();
+        return;
+    }
+    read(bytes, true, nullptr, nullptr);
 }
 
-CMidiSource::~CMidiSource() {
+CMidiSource::~CMidiSource() { destroyEvents(); }
+
+void CMidiSource::destroyEvents() {
     for (CMidiEvent* event : events_) event->~CMidiEvent();
     for (CMidiEvent* event : pending_) event->~CMidiEvent();
+    for (CMidiEvent* event : retained_) event->~CMidiEvent();
+    events_.clear();
+    pending_.clear();
+    retained_.clear();
 }
 
-void CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened) {
+bool CMidiSource::readOneShot(EventConsumer& consumer, MessageSink* readMessages) {
+    if (use_ != SourceUse::OneShot || readError_ == ReadError::OpenSource) return true;
+    if (readOnce_) {
+        // A second run reads again from the state a fresh source has.
+        destroyEvents();
+        texts_.clear();
+        arena_.clear();
+        AnalysisEnvironment env = ctx_.env;
+        std::string path = ctx_.sourcePath;
+        std::destroy_at(&ctx_);
+        std::construct_at(&ctx_);
+        ctx_.env = env;
+        ctx_.sourcePath = path;
+        readError_ = ReadError::Ok;
+    }
+    readOnce_ = true;
+    bool done = read(bytes_, true, &consumer, readMessages);
+    if (readEnd_) readEnd_();
+    return done;
+}
+
+bool CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened, EventConsumer* consumer,
+                       MessageSink* readMessages) {
+    fileSize_ = bytes.size();
     if (!opened) {
         readError_ = ReadError::OpenSource;
-        return;
+        return true;
     }
     ctx_.fileKind = fileKindOf(ctx_.sourcePath);
     ctx_.decoder = std::make_unique<SysExDecoder>();
@@ -470,13 +570,15 @@ void CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened) {
     // byte), an RPN or NRPN group at least eight, so this never grows; pages
     // of it that stay unused are never touched. Beyond 128 million events
     // (files of gigabytes) the list grows as it goes.
-    events_.reserve(std::min<size_t>(bytes.size() / 2 + bytes.size() / 8 + 16, size_t{1} << 27));
-    Reader reader(*this, bytes);
+    if (!consumer) events_.reserve(std::min<size_t>(bytes.size() / 2 + bytes.size() / 8 + 16, size_t{1} << 27));
+    Reader reader(*this, bytes, consumer, readMessages ? *readMessages : ctx_.sink());
     readError_ = ctx_.fileKind == FileKind::SysExBank ? reader.readSysExBank() : reader.readSmf();
+    if (consumer) reader.handOn();  // what the last step read
     for (auto& state : reader.channels_) {
         if (state.pendingRpn) pending_.push_back(state.pendingRpn);
         if (state.pendingNrpn) pending_.push_back(state.pendingNrpn);
     }
+    return !reader.cancelled_;
 }
 
 void CMidiSource::resetTexts() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <utility>
 #include <memory>
@@ -32,17 +33,50 @@ const char* readErrorText(int code);
 // The source kind a path names, from its extension in small letters.
 FileKind fileKindOf(const std::string& path);
 
+// How the caller uses a source. Kept: read at once; every event and the line
+// texts its runs build stay with the source, for runs that come again (the
+// dialog). OneShot: read during the one output pass that follows, each event
+// formatted straight into the output and forgotten (the command-line tool).
+// Both write the same protocol byte for byte.
+enum class SourceUse { Kept, OneShot };
+
+// Takes the events of a one-shot reading in list order, each as soon as it is
+// read; returns false to stop the reading (a cancelled run).
+class EventConsumer {
+public:
+    virtual ~EventConsumer() = default;
+    virtual bool consume(CMidiEvent& event) = 0;
+};
+
 class CMidiSource {
 public:
-    // Reads the file at `path`.
-    explicit CMidiSource(const std::string& path, const AnalysisEnvironment& env = {});
+    // Reads the file at `path` (one-shot: opens and loads it; the output pass reads it).
+    explicit CMidiSource(const std::string& path, const AnalysisEnvironment& env = {},
+                         SourceUse use = SourceUse::Kept);
     // Reads `bytes` as if they were the file at `path` (the path names the kind).
-    CMidiSource(const std::string& path, std::vector<uint8_t> bytes, const AnalysisEnvironment& env = {});
+    CMidiSource(const std::string& path, std::vector<uint8_t> bytes, const AnalysisEnvironment& env = {},
+                SourceUse use = SourceUse::Kept);
     ~CMidiSource();
     CMidiSource(const CMidiSource&) = delete;
     CMidiSource& operator=(const CMidiSource&) = delete;
 
+    // One-shot: OpenSource when the file could not be loaded, else Ok until a
+    // run has read it.
     int16_t readError() const { return readError_; }
+    SourceUse use() const { return use_; }
+    // One-shot: reads the file, handing each event that the kept reading would
+    // list to `consumer` in the same order; every event not needed later
+    // (RPN/NRPN groups and their controllers are) is destroyed after it.
+    // Starts from a fresh context each time (a second run reads again).
+    // Messages of the reading go to `readMessages` when given, else to the
+    // environment's sink. Returns false when the consumer stopped it.
+    bool readOneShot(EventConsumer& consumer, MessageSink* readMessages = nullptr);
+    // One-shot: called when a reading has ended, before the output pass
+    // passes on the messages of the formatting it held back (a kept source
+    // has told everything about its reading before the first run).
+    void onReadEnd(std::function<void()> hook) { readEnd_ = std::move(hook); }
+    // Bytes of the source file (one-shot: kept until the output pass reads them).
+    size_t fileSize() const { return fileSize_; }
     size_t eventCount() const { return events_.size(); }
     CMidiEvent& event(size_t index) { return *events_[index]; }
     const CMidiEvent& event(size_t index) const { return *events_[index]; }
@@ -63,7 +97,10 @@ public:
 
 private:
     class Reader;
-    void read(const std::vector<uint8_t>& bytes, bool opened);
+    // Reads `bytes`; one-shot when a consumer is given. False when it stopped the reading.
+    bool read(const std::vector<uint8_t>& bytes, bool opened, EventConsumer* consumer, MessageSink* readMessages);
+    static void load(const std::string& path, std::vector<uint8_t>& bytes, bool& opened);
+    void destroyEvents();
 
     // Each event is constructed in the arena and destroyed by ~CMidiSource.
     template <class E, class... Args>
@@ -79,6 +116,14 @@ private:
     // still counted, kept with the source.
     std::vector<CMidiEvent*> pending_;
     int16_t readError_ = ReadError::Ok;
+    SourceUse use_ = SourceUse::Kept;
+    // One-shot: the file's bytes until the output pass reads them, and the
+    // events that outlived their turn (groups and the controllers they link).
+    std::vector<uint8_t> bytes_;
+    std::vector<CMidiEvent*> retained_;
+    bool readOnce_ = false;
+    std::function<void()> readEnd_;
+    size_t fileSize_ = 0;
 };
 
 }  // namespace seqlens

@@ -70,18 +70,19 @@ bool matches(const SystemOnMessage& message, const uint8_t* body, int32_t count)
 // GM, XG, GS and GM2 as the file holds them: set by the system-on messages
 // anywhere in the file, whether or not a run has shown them, and for every
 // device number (a sound module answers its own; the file says what it wants).
+void matchSystemOn(const CMidiEvent& event, FileKind kind, SystemFlags& flags) {
+    if (!(event.categoryMask() & Category::SysEx)) return;
+    const uint8_t* body = nullptr;
+    int32_t count = 0;
+    messageBody(event, kind, body, count);
+    for (const SystemOnMessage& message : SystemOnMessages)
+        if (matches(message, body, count)) flags.*message.flag = true;
+}
+
 SystemFlags systemFlags(CMidiSource& source) {
     const SourceContext& ctx = source.context();
     SystemFlags flags{ctx.summary.gm, ctx.summary.xg, ctx.summary.gs, ctx.summary.gm2};
-    for (size_t i = 0; i < source.eventCount(); ++i) {
-        const CMidiEvent& event = source.event(i);
-        if (!(event.categoryMask() & Category::SysEx)) continue;
-        const uint8_t* body = nullptr;
-        int32_t count = 0;
-        messageBody(event, ctx.fileKind, body, count);
-        for (const SystemOnMessage& message : SystemOnMessages)
-            if (matches(message, body, count)) flags.*message.flag = true;
-    }
+    for (size_t i = 0; i < source.eventCount(); ++i) matchSystemOn(source.event(i), ctx.fileKind, flags);
     return flags;
 }
 
@@ -120,6 +121,15 @@ int32_t beatsPerMinute(int32_t clocksPerSecond, int32_t ppqn) {
 }
 
 }  // namespace
+
+void recordSystemOn(const CMidiEvent& event, SourceContext& ctx) {
+    SystemFlags flags{ctx.summary.gm, ctx.summary.xg, ctx.summary.gs, ctx.summary.gm2};
+    matchSystemOn(event, ctx.fileKind, flags);
+    ctx.summary.gm = flags.gm;
+    ctx.summary.xg = flags.xg;
+    ctx.summary.gs = flags.gs;
+    ctx.summary.gm2 = flags.gm2;
+}
 
 void writeSummary(CMidiSource& source, LineWriter& out) {
     const SourceContext& ctx = source.context();

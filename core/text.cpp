@@ -48,6 +48,55 @@ void appendFormatLimited(std::string& out, std::size_t limit, const char* format
     va_end(args);
 }
 
+LineBuilder& LineBuilder::text(std::string_view s) {
+    if (s.size() > Capacity / 2) {
+        flush();
+        out_.append(s);
+        return *this;
+    }
+    ensure(s.size());
+    for (char c : s) *at_++ = c;
+    return *this;
+}
+
+LineBuilder& LineBuilder::padded(int64_t value, int width, int digits) {
+    // 20 digits hold every 64-bit magnitude; widths and digit counts are the
+    // program's own and small, but are held to the buffer all the same.
+    char reversed[20];
+    int n = 0;
+    uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        reversed[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    int zeros = digits > n ? digits - n : 0;
+    int length = n + zeros + (value < 0 ? 1 : 0);
+    int blanks = width > length ? width - length : 0;
+    if (blanks + length > static_cast<int>(Capacity)) blanks = zeros = 0;
+    ensure(static_cast<std::size_t>(blanks + length));
+    for (int i = 0; i < blanks; ++i) *at_++ = ' ';
+    if (value < 0) *at_++ = '-';
+    for (int i = 0; i < zeros; ++i) *at_++ = '0';
+    while (n) *at_++ = reversed[--n];
+    return *this;
+}
+
+LineBuilder& LineBuilder::hex(uint64_t value, int digits) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    char reversed[16];
+    int n = 0;
+    do {
+        reversed[n++] = Digits[value & 15];
+        value >>= 4;
+    } while (value);
+    int zeros = digits > n ? digits - n : 0;
+    if (zeros > static_cast<int>(Capacity) - n) zeros = 0;
+    ensure(static_cast<std::size_t>(zeros + n));
+    for (int i = 0; i < zeros; ++i) *at_++ = '0';
+    while (n) *at_++ = reversed[--n];
+    return *this;
+}
+
 std::string asciiLower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -3,7 +3,9 @@
 // ever an argument, never a format.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace seqlens {
 
@@ -22,6 +24,57 @@ void appendFormat(std::string& out, const char* format, ...) SEQLENS_PRINTF(2, 3
 // Appends the formatted text to `out`, cut to at most `limit` characters
 // (the SysEx decoders format into a 256-byte buffer: limit 255).
 void appendFormatLimited(std::string& out, std::size_t limit, const char* format, ...) SEQLENS_PRINTF(3, 4);
+
+// Field writers for the lines a file holds by the million: a LineBuilder
+// gathers a line's fields in a buffer of its own and appends them to `out` in
+// one piece (when it is flushed or goes out of scope). Each field writes
+// exactly what the printf conversion named beside it would; data from a file
+// is only ever a field, never a format.
+class LineBuilder {
+public:
+    explicit LineBuilder(std::string& out) : out_(out) {}
+    ~LineBuilder() { flush(); }
+    LineBuilder(const LineBuilder&) = delete;
+    LineBuilder& operator=(const LineBuilder&) = delete;
+
+    // "%s" (any length).
+    LineBuilder& text(std::string_view s);
+    LineBuilder& ch(char c) {
+        ensure(1);
+        *at_++ = c;
+        return *this;
+    }
+    // "%i"
+    LineBuilder& decimal(int64_t value) { return padded(value, 0, 1); }
+    // "%<digits>.<digits>d": at least `digits` digits, leading zeros (and a minus sign in front).
+    LineBuilder& zeroPadded(int64_t value, int digits) { return padded(value, 0, digits); }
+    // "%<width>.<digits>d": at least `digits` digits, then blanks in front up to `width` characters.
+    LineBuilder& padded(int64_t value, int width, int digits);
+    // "%<digits>.<digits>x": lower-case hexadecimal digits, at least `digits` of them.
+    LineBuilder& hex(uint64_t value, int digits);
+    // Room for `n` characters (at most Capacity) written directly, then advance() by what was written.
+    char* room(std::size_t n) {
+        ensure(n);
+        return at_;
+    }
+    void advance(std::size_t n) { at_ += n; }
+    // Appends what was gathered to the output.
+    void flush() {
+        out_.append(buffer_, static_cast<std::size_t>(at_ - buffer_));
+        at_ = buffer_;
+    }
+
+    static constexpr std::size_t Capacity = 192;
+
+private:
+    void ensure(std::size_t n) {
+        if (static_cast<std::size_t>(buffer_ + Capacity - at_) < n) flush();
+    }
+
+    std::string& out_;
+    char* at_ = buffer_;
+    char buffer_[Capacity];
+};
 
 // Lower-case letters of plain ASCII text (extensions, keys).
 std::string asciiLower(std::string text);

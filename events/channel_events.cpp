@@ -88,103 +88,107 @@ ControllerValue valueRuleOf(int controller) {
 
 }  // namespace
 
-// Each line is one format: the time stamp, the channel and the note name
-// ("%s%i%s", see noteNameParts) go in as arguments.
+// The lines of channel messages are built field by field: there are
+// millions of them. Every one starts "<time>\tchan <%2.2d>\t<kind>\t".
+
+namespace {
+
+LineBuilder& channelHead(LineBuilder& b, const CChannelEvent& event, std::string_view kind) {
+    putTime(b, event.time()).text("\tchan ").zeroPadded(event.channel() + 1, 2).ch('\t').text(kind).ch('\t');
+    return b;
+}
+
+// "note %s%i%s" with the parts of the note name.
+LineBuilder& noteField(LineBuilder& b, int note) {
+    NoteNameParts name = noteNameParts(note);
+    return b.text("note ").text(name.pitchClass).decimal(name.octave).text(name.pad);
+}
+
+}  // namespace
 
 void CNoteOffEvent::buildLine(SourceContext&, std::string& line) {
-    NoteNameParts note = noteNameParts(byteAt(1));
-    appendFormat(line, "%s\tchan %2.2d\tNote Off\tnote %s%i%s", timeText().c_str(), channel() + 1, note.pitchClass,
-                 note.octave, note.pad);
+    LineBuilder b(line);
+    noteField(channelHead(b, *this, "Note Off"), byteAt(1));
 }
 
 void CNoteOnEvent::buildLine(SourceContext& ctx, std::string& line) {
     int note = byteAt(1);
     int velocity = byteAt(2);
-    std::string time = timeText();
-    NoteNameParts name = noteNameParts(note);
     if (velocity == 0) {
-        appendFormat(line, "%s\tchan %2.2d\tNote Off\tnote %s%i%s", time.c_str(), channel() + 1, name.pitchClass,
-                     name.octave, name.pad);
+        LineBuilder b(line);
+        noteField(channelHead(b, *this, "Note Off"), note);
         return;
     }
     InstrumentDefinitionFile* definition = definitionInUse(ctx);
     if (usesDrumBank() && definition) {
         PatchNames names = lookupPatch(*definition, ctx, bank, note);
-        appendFormat(line, "%s\tchan %2.2d\tNote On \tnote %s%i%s \"%s\"\tvel %3.3d", time.c_str(), channel() + 1,
-                     name.pitchClass, name.octave, name.pad, names.note.c_str(), velocity);
+        LineBuilder b(line);
+        noteField(channelHead(b, *this, "Note On "), note).text(" \"").text(names.note.c_str()).text("\"\tvel ");
+        b.zeroPadded(velocity, 3);
         return;
     }
-    appendFormat(line, "%s\tchan %2.2d\tNote On \tnote %s%i%s\tvel %3.3d", time.c_str(), channel() + 1,
-                 name.pitchClass, name.octave, name.pad, velocity);
+    LineBuilder b(line);
+    noteField(channelHead(b, *this, "Note On "), note).text("\tvel ").zeroPadded(velocity, 3);
 }
 
 void CAftertouchEvent::buildLine(SourceContext& ctx, std::string& line) {
     int note = byteAt(1);
     int pressure = byteAt(2);
-    std::string time = timeText();
-    NoteNameParts name = noteNameParts(note);
     if (bank.isPercussion()) {
         // Without a definition the drum name stays empty: the quotes show anyway.
         std::string drum;
         if (InstrumentDefinitionFile* definition = definitionInUse(ctx))
             drum = lookupPatch(*definition, ctx, bank, note).note;
-        appendFormat(line, "%s\tchan %2.2d\tAftertouch\tnote %s%i%s \"%s\"\tpress %3.3d", time.c_str(),
-                     channel() + 1, name.pitchClass, name.octave, name.pad, drum.c_str(), pressure);
+        LineBuilder b(line);
+        noteField(channelHead(b, *this, "Aftertouch"), note).text(" \"").text(drum.c_str()).text("\"\tpress ");
+        b.zeroPadded(pressure, 3);
         return;
     }
-    appendFormat(line, "%s\tchan %2.2d\tAftertouch\tnote %s%i%s\tpress %3.3d", time.c_str(), channel() + 1,
-                 name.pitchClass, name.octave, name.pad, pressure);
+    LineBuilder b(line);
+    noteField(channelHead(b, *this, "Aftertouch"), note).text("\tpress ").zeroPadded(pressure, 3);
 }
 
 void CControlChangeEvent::buildLine(SourceContext&, std::string& line) {
     int number = controller();
     int v = value();
-    std::string time = timeText();
+    LineBuilder b(line);
+    channelHead(b, *this, "ControlChange").ch('"');
     // A malformed file can carry a controller byte above 127: it is named
     // like the unassigned controllers.
-    std::string unknown;
-    const char* name = nullptr;
-    if (number < 128) {
-        name = controllerName(number);
-    } else {
-        unknown = strFormat("%3.3d Unknown Controller", number);
-        name = unknown.c_str();
-    }
+    if (number < 128)
+        b.text(controllerName(number));
+    else
+        b.zeroPadded(number, 3).text(" Unknown Controller");
+    b.text("\"\t");
     switch (valueRuleOf(number)) {
-        case ControllerValue::Switch:
-            appendFormat(line, "%s\tchan %2.2d\tControlChange\t\"%s\"\t%s", time.c_str(), channel() + 1, name,
-                         v < 64 ? "OFF" : "ON");
-            return;
-        case ControllerValue::Centred:
-            appendFormat(line, "%s\tchan %2.2d\tControlChange\t\"%s\"\t%4.3d", time.c_str(), channel() + 1, name,
-                         v - 64);
-            return;
-        case ControllerValue::Plain:
-            appendFormat(line, "%s\tchan %2.2d\tControlChange\t\"%s\"\t%4.3d", time.c_str(), channel() + 1, name,
-                         v);
-            return;
+        case ControllerValue::Switch: b.text(v < 64 ? "OFF" : "ON"); return;
+        case ControllerValue::Centred: b.padded(v - 64, 4, 3); return;
+        case ControllerValue::Plain: b.padded(v, 4, 3); return;
     }
 }
 
 void CProgramChangeEvent::buildLine(SourceContext& ctx, std::string& line) {
     if (InstrumentDefinitionFile* definition = definitionInUse(ctx)) {
         PatchNames names = lookupPatch(*definition, ctx, bank, -1);
-        appendFormat(line, "%s\tchan %2.2d\tProgramChange\t\"%s\"\t\"%s\"", timeText().c_str(), channel() + 1,
-                     names.bank.c_str(), names.patch.c_str());
+        LineBuilder b(line);
+        channelHead(b, *this, "ProgramChange").ch('"').text(names.bank.c_str()).text("\"\t\"");
+        b.text(names.patch.c_str()).ch('"');
         return;
     }
-    appendFormat(line, "%s\tchan %2.2d\tProgramChange\t voice %2.2d", timeText().c_str(), channel() + 1,
-                 bank.program + 1);
+    LineBuilder b(line);
+    channelHead(b, *this, "ProgramChange").text(" voice ").zeroPadded(bank.program + 1, 2);
 }
 
 void CChannelPressureEvent::buildLine(SourceContext&, std::string& line) {
-    appendFormat(line, "%s\tchan %2.2d\tChannelPressure\tpress %3.3d", timeText().c_str(), channel() + 1, byteAt(1));
+    LineBuilder b(line);
+    channelHead(b, *this, "ChannelPressure").text("press ").zeroPadded(byteAt(1), 3);
 }
 
 void CPitchWheelEvent::buildLine(SourceContext&, std::string& line) {
     // 0 at the centre, -8192 (00 00) .. 8191 (7F 7F)
     int32_t pitch = (byteAt(2) - 64) * 128 + byteAt(1);
-    appendFormat(line, "%s\tchan %2.2d\tPitchWheel\t%i", timeText().c_str(), channel() + 1, pitch);
+    LineBuilder b(line);
+    channelHead(b, *this, "PitchWheel").decimal(pitch);
 }
 
 namespace {
