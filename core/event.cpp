@@ -9,18 +9,18 @@ namespace seqlens {
 
 namespace {
 
-// Appends `value` with at least `width` digits, leading zeros, as "%<width>.<width>d" does.
+// Appends `value` (not negative) with at least `width` digits, leading
+// zeros, as "%<width>.<width>d" does.
 char* putPadded(char* out, int32_t value, int width) {
-    char digits[12];
-    int n = 0;
     uint32_t v = static_cast<uint32_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
+    int n = 1;
+    for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
+    int length = n > width ? n : width;
+    for (int i = length - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + v % 10);
         v /= 10;
-    } while (v);
-    for (int i = n; i < width; ++i) *out++ = '0';
-    while (n) *out++ = digits[--n];
-    return out;
+    }
+    return out + length;
 }
 
 }  // namespace

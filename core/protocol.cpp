@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #if __has_include(<sys/file.h>)
@@ -168,13 +171,71 @@ private:
     std::vector<std::string> held_;
 };
 
+// Writes blocks of lines on a thread of its own, so that the system copies
+// one block into the file while the next is formatted. Started by the first
+// full block: small sources never start it. The writer is used by one thread
+// at a time: this one from the first block to finish().
+class BlockWriter {
+public:
+    explicit BlockWriter(LineWriter& out) : out_(out) {}
+    ~BlockWriter() { finish(); }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // Takes the lines of `block` to write them, leaving it empty (with the
+    // capacity of the block written before).
+    void hand(std::string& block) {
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !full_; });
+        writing_.swap(block);
+        block.clear();
+        block.reserve(writing_.capacity());
+        full_ = true;
+        lock.unlock();
+        wake_.notify_one();
+    }
+    // Returns when every block handed on is written.
+    void finish() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return full_ || stop_; });
+            if (!full_) return;
+            lock.unlock();
+            out_.writeLines(writing_);
+            lock.lock();
+            full_ = false;
+            idle_.notify_one();
+        }
+    }
+
+    LineWriter& out_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::string writing_;
+    bool full_ = false;
+    bool stop_ = false;
+};
+
 // The output pass of a one-shot source: each event is formatted straight onto
 // the end of one large block of lines as the reader hands it on, and the
-// block goes to the writer whenever it has grown to a megabyte.
+// block is written whenever it has grown to a megabyte.
 class OneShotPass final : public EventConsumer {
 public:
     OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options)
-        : source_(source), out_(out), options_(options), progress_(source.context().env.progress) {
+        : source_(source), out_(out), writer_(out), options_(options), progress_(source.context().env.progress) {
         block_.reserve(BlockSize + (size_t{1} << 16));
     }
 
@@ -189,13 +250,15 @@ public:
         if (hex) event.appendHexDump(block_);
         event.appendLine(ctx, block_);
         block_.push_back('\n');
-        if (block_.size() >= BlockSize) hand();
+        if (block_.size() >= BlockSize) writer_.hand(block_);
         return true;
     }
 
-    // Hands the lines gathered so far to the writer.
-    void hand() {
-        if (!block_.empty()) out_.writeLines(block_);
+    // Writes what is still to be written; the lines of a cancelled run that
+    // were not handed on yet are dropped.
+    void finish(bool cancelled) {
+        writer_.finish();
+        if (!cancelled && !block_.empty()) out_.writeLines(block_);
         block_.clear();
     }
 
@@ -204,6 +267,7 @@ private:
 
     CMidiSource& source_;
     LineWriter& out_;
+    BlockWriter writer_;
     const AnalysisOptions& options_;
     const ProgressCallback* progress_;
     uint64_t counted_ = 0;
@@ -221,7 +285,7 @@ bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& opt
     ctx.env.sink = &held;
     bool done = source.readOneShot(pass, sink ? sink : &quiet);
     ctx.env.sink = sink;
-    if (done) pass.hand();
+    pass.finish(!done);
     held.passOn(ctx.sink());
     if (!done) return false;
     if (options.eventMask & EventSwitch::Summary) writeSummary(source, out);

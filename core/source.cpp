@@ -58,7 +58,7 @@ class CMidiSource::Reader {
 public:
     // With a consumer the reading is one-shot: each event goes to it after
     // the step that read it and is destroyed unless something refers to it.
-    Reader(CMidiSource& source, const std::vector<uint8_t>& bytes, EventConsumer* consumer, MessageSink& sink)
+    Reader(CMidiSource& source, std::span<const uint8_t> bytes, EventConsumer* consumer, MessageSink& sink)
         : src_(source), ctx_(source.ctx_), file_(bytes), sink_(sink), consumer_(consumer) {}
 
     int16_t readSysExBank();
@@ -140,7 +140,7 @@ private:
 
     CMidiSource& src_;
     SourceContext& ctx_;
-    const std::vector<uint8_t>& file_;
+    const std::span<const uint8_t> file_;
     MessageSink& sink_;  // messages of the reading
     size_t pos_ = 0;
     std::vector<uint8_t> item_;
@@ -477,15 +477,14 @@ void CMidiSource::Reader::chunkWalk(uint32_t p) {
 CMidiSource::CMidiSource(const std::string& path, const AnalysisEnvironment& env, SourceUse use) : use_(use) {
     ctx_.env = env;
     ctx_.sourcePath = path;
+    if (use_ == SourceUse::OneShot) {
+        if (!bytes_.open(path)) readError_ = ReadError::OpenSource;
+        fileSize_ = bytes_.bytes().size();
+        return;
+    }
     std::vector<uint8_t> bytes;
     bool opened = false;
     load(path, bytes, opened);
-    if (use_ == SourceUse::OneShot) {
-        bytes_ = std::move(bytes);
-        fileSize_ = bytes_.size();
-        if (!opened) readError_ = ReadError::OpenSource;
-        return;
-    }
     read(bytes, opened, nullptr, nullptr);
 }
 
@@ -518,8 +517,8 @@ CMidiSource::CMidiSource(const std::string& path, std::vector<uint8_t> bytes, co
     ctx_.env = env;
     ctx_.sourcePath = path;
     if (use_ == SourceUse::OneShot) {
-        bytes_ = std::move(bytes);
-        fileSize_ = bytes_.size();
+        fileSize_ = bytes.size();
+        bytes_.assign(std::move(bytes));
         return;
     }
     read(bytes, true, nullptr, nullptr);
@@ -552,12 +551,12 @@ bool CMidiSource::readOneShot(EventConsumer& consumer, MessageSink* readMessages
         readError_ = ReadError::Ok;
     }
     readOnce_ = true;
-    bool done = read(bytes_, true, &consumer, readMessages);
+    bool done = read(bytes_.bytes(), true, &consumer, readMessages);
     if (readEnd_) readEnd_();
     return done;
 }
 
-bool CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened, EventConsumer* consumer,
+bool CMidiSource::read(std::span<const uint8_t> bytes, bool opened, EventConsumer* consumer,
                        MessageSink* readMessages) {
     fileSize_ = bytes.size();
     if (!opened) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <span>
 #include <utility>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/arena.h"
 #include "core/event.h"
+#include "core/file_bytes.h"
 #include "core/source_context.h"
 
 namespace seqlens {
@@ -98,7 +100,7 @@ public:
 private:
     class Reader;
     // Reads `bytes`; one-shot when a consumer is given. False when it stopped the reading.
-    bool read(const std::vector<uint8_t>& bytes, bool opened, EventConsumer* consumer, MessageSink* readMessages);
+    bool read(std::span<const uint8_t> bytes, bool opened, EventConsumer* consumer, MessageSink* readMessages);
     static void load(const std::string& path, std::vector<uint8_t>& bytes, bool& opened);
     void destroyEvents();
 
@@ -119,7 +121,7 @@ private:
     SourceUse use_ = SourceUse::Kept;
     // One-shot: the file's bytes until the output pass reads them, and the
     // events that outlived their turn (groups and the controllers they link).
-    std::vector<uint8_t> bytes_;
+    FileBytes bytes_;
     std::vector<CMidiEvent*> retained_;
     bool readOnce_ = false;
     std::function<void()> readEnd_;

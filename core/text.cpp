@@ -48,18 +48,18 @@ void appendFormatLimited(std::string& out, std::size_t limit, const char* format
     va_end(args);
 }
 
-LineBuilder& LineBuilder::text(std::string_view s) {
-    if (s.size() > Capacity / 2) {
-        flush();
+LineBuilder& LineBuilder::longText(std::string_view s) {
+    flush();
+    if (s.size() > Capacity) {
         out_.append(s);
         return *this;
     }
-    ensure(s.size());
-    for (char c : s) *at_++ = c;
+    std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
     return *this;
 }
 
-LineBuilder& LineBuilder::padded(int64_t value, int width, int digits) {
+LineBuilder& LineBuilder::paddedAnyValue(int64_t value, int width, int digits) {
     // 20 digits hold every 64-bit magnitude; widths and digit counts are the
     // program's own and small, but are held to the buffer all the same.
     char reversed[20];

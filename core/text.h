@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,17 @@ public:
     LineBuilder& operator=(const LineBuilder&) = delete;
 
     // "%s" (any length).
-    LineBuilder& text(std::string_view s);
+    LineBuilder& text(std::string_view s) {
+        if (s.size() > static_cast<std::size_t>(buffer_ + Capacity - at_)) return longText(s);
+        std::memcpy(at_, s.data(), s.size());
+        at_ += s.size();
+        return *this;
+    }
+    // "%s" of a short C string (names of a few letters).
+    LineBuilder& cstr(const char* s) {
+        while (*s) ch(*s++);
+        return *this;
+    }
     LineBuilder& ch(char c) {
         ensure(1);
         *at_++ = c;
@@ -49,7 +60,21 @@ public:
     // "%<digits>.<digits>d": at least `digits` digits, leading zeros (and a minus sign in front).
     LineBuilder& zeroPadded(int64_t value, int digits) { return padded(value, 0, digits); }
     // "%<width>.<digits>d": at least `digits` digits, then blanks in front up to `width` characters.
-    LineBuilder& padded(int64_t value, int width, int digits);
+    LineBuilder& padded(int64_t value, int width, int digits) {
+        // Bytes of a file (0..999, up to four wide) are the common case.
+        if (value >= 0 && value < 1000 && width <= 4 && digits <= 4 && at_ + 4 <= buffer_ + Capacity) {
+            int v = static_cast<int>(value);
+            int n = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+            int length = digits > n ? digits : n;
+            for (int i = length; i < width; ++i) *at_++ = ' ';
+            for (int i = n; i < length; ++i) *at_++ = '0';
+            if (n == 3) *at_++ = static_cast<char>('0' + v / 100);
+            if (n >= 2) *at_++ = static_cast<char>('0' + v / 10 % 10);
+            *at_++ = static_cast<char>('0' + v % 10);
+            return *this;
+        }
+        return paddedAnyValue(value, width, digits);
+    }
     // "%<digits>.<digits>x": lower-case hexadecimal digits, at least `digits` of them.
     LineBuilder& hex(uint64_t value, int digits);
     // Room for `n` characters (at most Capacity) written directly, then advance() by what was written.
@@ -67,6 +92,8 @@ public:
     static constexpr std::size_t Capacity = 192;
 
 private:
+    LineBuilder& longText(std::string_view s);
+    LineBuilder& paddedAnyValue(int64_t value, int width, int digits);
     void ensure(std::size_t n) {
         if (static_cast<std::size_t>(buffer_ + Capacity - at_) < n) flush();
     }

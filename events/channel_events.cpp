@@ -101,7 +101,7 @@ LineBuilder& channelHead(LineBuilder& b, const CChannelEvent& event, std::string
 // "note %s%i%s" with the parts of the note name.
 LineBuilder& noteField(LineBuilder& b, int note) {
     NoteNameParts name = noteNameParts(note);
-    return b.text("note ").text(name.pitchClass).decimal(name.octave).text(name.pad);
+    return b.text("note ").cstr(name.pitchClass).decimal(name.octave).cstr(name.pad);
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ void CControlChangeEvent::buildLine(SourceContext&, std::string& line) {
     // A malformed file can carry a controller byte above 127: it is named
     // like the unassigned controllers.
     if (number < 128)
-        b.text(controllerName(number));
+        b.cstr(controllerName(number));
     else
         b.zeroPadded(number, 3).text(" Unknown Controller");
     b.text("\"\t");

@@ -12,7 +12,7 @@ NoteNameParts noteNameParts(int note) {
     NoteNameParts parts{pitchClassName(pitch), note / 12 - 2, ""};
     // The note column stays three wide: only a one-letter pitch class with a
     // one-digit octave makes a two-character name.
-    if (std::strlen(parts.pitchClass) == 1 && parts.octave >= 0 && parts.octave <= 9) parts.pad = " ";
+    if (parts.pitchClass[0] != '\0' && parts.pitchClass[1] == '\0' && parts.octave >= 0 && parts.octave <= 9) parts.pad = " ";
     return parts;
 }
 

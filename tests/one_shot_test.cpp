@@ -1,0 +1,378 @@
+// The one-shot path (read while the protocol is written, nothing kept) against
+// the kept path (read at once, texts kept for runs that come again): the same
+// protocol byte for byte and the same messages in the same order, on every
+// corpus file, on fixtures whose lines depend on the order of reading and
+// formatting, and through the field writers that build the lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "bench/smf_generator.h"
+#include "refdata/effect_definition.h"
+#include "refdata/instrument_definition.h"
+#include "tests/corpus.h"
+#include "tests/test_helpers.h"
+
+namespace seqlens::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The protocol as one text, as a file would hold it with LF line ends; lines
+// handed on in pieces are taken as they come.
+class ProtocolText final : public LineWriter {
+public:
+    void writeLine(const std::string& line) override {
+        text += line;
+        text += '\n';
+    }
+    void writeLines(std::string_view lines) override { text.append(lines); }
+    std::string text;
+};
+
+class MessageLog final : public MessageSink {
+public:
+    void message(const std::string& text) override { messages += text + "\n"; }
+    std::string messages;
+};
+
+// What a run leaves: the protocol, the messages (of reading and formatting,
+// in order) and the read error.
+struct RunResult {
+    std::string protocol;
+    std::string messages;
+    int16_t readError = 0;
+    bool operator==(const RunResult&) const = default;
+};
+
+void PrintTo(const RunResult& r, std::ostream* os) {
+    *os << "read error " << r.readError << ", messages [" << r.messages << "], " << r.protocol.size()
+        << " bytes of protocol";
+}
+
+// The names a run may use: none, or the corpus instrument definition and the
+// fuzzing effect definition, read afresh for every run (a definition that
+// failed a lookup is not used again).
+class Names {
+public:
+    explicit Names(bool used) {
+        if (!used) return;
+        MessageLog setup;
+        instruments_.read((corpusDir() / "keyboard-files" / "JJazzLabSoundFontSynth_XG.ins").string(), setup);
+        EXPECT_TRUE(instruments_.opened() && instruments_.selectDefinition(0));
+        EXPECT_TRUE(effects_.readModelList((fs::path(SEQLENS_SOURCE_DIR) / "fuzz" / "effects.4xg").string(), setup));
+        EXPECT_TRUE(effects_.loadModel(0, setup));
+        env_.instruments = &instruments_;
+        env_.definitionInUse = true;
+        env_.effects = &effects_;
+    }
+    AnalysisEnvironment environment(MessageSink& sink) const {
+        AnalysisEnvironment env = env_;
+        env.sink = &sink;
+        return env;
+    }
+
+private:
+    InstrumentDefinitionFile instruments_;
+    EffectDefinitionFile effects_;
+    AnalysisEnvironment env_;
+};
+
+// `runs` runs on one source; the result of the last.
+RunResult runKept(const std::string& path, const AnalysisOptions& options, bool named, int runs = 1) {
+    MessageLog log;
+    Names names(named);
+    CMidiSource source(path, names.environment(log));
+    RunResult result;
+    for (int i = 0; i < runs; ++i) {
+        ProtocolText out;
+        runAnalysis(source, out, options);
+        result.protocol = out.text;
+    }
+    result.messages = log.messages;
+    result.readError = source.readError();
+    return result;
+}
+
+RunResult runOneShot(const std::string& path, const AnalysisOptions& options, bool named) {
+    MessageLog log;
+    Names names(named);
+    CMidiSource source(path, names.environment(log), SourceUse::OneShot);
+    RunResult result;
+    ProtocolText out;
+    EXPECT_TRUE(runAnalysis(source, out, options));
+    result.protocol = out.text;
+    result.messages = log.messages;
+    result.readError = source.readError();
+    return result;
+}
+
+RunResult runBytes(const Bytes& bytes, const char* name, const AnalysisOptions& options, SourceUse use) {
+    MessageLog log;
+    AnalysisEnvironment env;
+    env.sink = &log;
+    CMidiSource source(name, bytes, env, use);
+    ProtocolText out;
+    EXPECT_TRUE(runAnalysis(source, out, options));
+    return {out.text, log.messages, source.readError()};
+}
+
+AnalysisOptions withHex(AnalysisOptions options) {
+    options.eventMask |= EventSwitch::HexChannel | EventSwitch::HexMeta | EventSwitch::HexSysEx;
+    return options;
+}
+
+std::vector<fs::path> sourceFiles() {
+    std::vector<fs::path> files{fs::path(SEQLENS_SOURCE_DIR) / "examples" / "example.mid"};
+    fs::path dir = corpusDir();
+    if (dir.empty()) return files;
+    for (const char* sub : {"test-midi-files", "keyboard-files"}) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir / sub, ec)) {
+            std::string ext = asciiLower(entry.path().extension().string());
+            if (ext == ".mid" || ext == ".syx" || ext == ".sty" || ext == ".prs") files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin() + 1, files.end());
+    return files;
+}
+
+// Every corpus file, with and without hex dumps, the MIDI files once more
+// with an instrument definition and an effect definition in use: the one-shot
+// protocol is the kept one, and so is a second kept run (from kept texts).
+TEST(OneShot, EveryCorpusFileGivesTheKeptProtocol) {
+    std::vector<fs::path> files = sourceFiles();
+    if (files.size() < 2) GTEST_SKIP() << "no corpus folder (shared/corpus) beside the project";
+
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        struct Case {
+            AnalysisOptions options;
+            bool named;
+        } cases[] = {
+            {fullProtocolOptions(), false},
+            {withHex(fullProtocolOptions()), false},
+            {withHex(fullProtocolOptions()), true},
+        };
+        bool midi = asciiLower(file.extension().string()) == ".mid";
+        for (const Case& c : cases) {
+            if (c.named && !midi) continue;
+            SCOPED_TRACE(c.named ? "with names" : "");
+            RunResult kept = runKept(file.string(), c.options, c.named);
+            EXPECT_EQ(runOneShot(file.string(), c.options, c.named), kept);
+            EXPECT_EQ(runKept(file.string(), c.options, c.named, 2), kept);
+        }
+    }
+}
+
+// Lines that depend on what was read before or after them: RPN and NRPN
+// groups (listed after the controller that completes them, never when
+// incomplete at the end), system-on messages the filters hide, the song name
+// of the first track, running status across tracks, a file cut short, an
+// unknown chunk. Each with every filter choice below.
+TEST(OneShot, OrderEffectsMatchTheKeptPath) {
+    Track first;
+    first.meta(0, 0x03, {'S', 'o', 'n', 'g'})
+        .sysex(0, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7})  // XG System On
+        .ev(0, {0xB0, 6, 64})                                       // data entry before any RPN
+        .ev(0, {0xB0, 101, 0})                                      // RPN 0/0 ...
+        .ev(0, {100, 0})
+        .ev(10, {0x90, 60, 100})                                    // ... a note between
+        .ev(0, {0xB0, 6, 2})
+        .ev(0, {38, 0})                                             // ... complete here
+        .ev(0, {0xB1, 99, 1})                                       // NRPN 1/8 on channel 2 ...
+        .ev(0, {98, 8})
+        .ev(0, {6, 10})
+        .ev(0, {0x91, 62, 90})
+        .end();
+    Track second;
+    second.meta(0, 0x03, {'T', 'w', 'o'})
+        .ev(0, {64, 0})                                             // running status from the first track
+        .ev(5, {0xB1, 38, 3})                                       // ... the NRPN completes in the second track
+        .ev(0, {0xB2, 101, 0})                                      // an RPN left incomplete at the end
+        .ev(0, {0xE2, 0, 64})
+        .end();
+    Bytes whole = SmfBuilder(1, 2, 96).track(first).track(second).bytes();
+    Bytes cut(whole.begin(), whole.end() - 7);
+    Track broken;
+    broken.ev(0, {0x92, 1, 1}).raw({0x00, 0xF4}).end();  // no such status: the reading stops there
+    Bytes corrupt = SmfBuilder(1, 3, 96).track(first).track(broken).track(second).bytes();
+    Bytes unknownChunk = whole;
+    unknownChunk.insert(unknownChunk.end(), {'J', 'U', 'N', 'K', 0, 0, 0, 1, 0});
+
+    AnalysisOptions noSysEx = fullProtocolOptions();
+    noSysEx.eventMask &= ~Category::SysEx;
+    AnalysisOptions noMeta = fullProtocolOptions();
+    noMeta.eventMask &= ~Category::MetaGroup;
+    AnalysisOptions channelTwo = withHex(fullProtocolOptions());
+    channelTwo.channelMask = ChannelBit(1) | 0x3F0000;
+    AnalysisOptions nothing{};
+
+    struct Case {
+        const char* label;
+        const Bytes* bytes;
+    } files[] = {{"whole", &whole}, {"cut short", &cut}, {"corrupt", &corrupt}, {"unknown chunk", &unknownChunk}};
+    for (const Case& f : files) {
+        for (const AnalysisOptions& options :
+             {fullProtocolOptions(), withHex(fullProtocolOptions()), noSysEx, noMeta, channelTwo, nothing}) {
+            SCOPED_TRACE(testing::Message() << f.label << " " << std::hex << options.eventMask << " "
+                                            << options.channelMask);
+            RunResult kept = runBytes(*f.bytes, "test.mid", options, SourceUse::Kept);
+            EXPECT_EQ(runBytes(*f.bytes, "test.mid", options, SourceUse::OneShot), kept);
+        }
+    }
+    // The fixture shows what it is meant to: both groups, XG hidden or not, a read error.
+    RunResult kept = runBytes(whole, "test.mid", noSysEx, SourceUse::Kept);
+    EXPECT_NE(kept.protocol.find("\tRPN\tdata 256\n"), std::string::npos);
+    EXPECT_NE(kept.protocol.find("\tNRPN\tdata 1283\n"), std::string::npos);
+    EXPECT_NE(kept.protocol.find("\nXG\n"), std::string::npos);
+    EXPECT_NE(kept.protocol.find("Songname \"Song\""), std::string::npos);
+    EXPECT_EQ(runBytes(corrupt, "test.mid", nothing, SourceUse::Kept).readError, ReadError::CorruptSource);
+    EXPECT_NE(runBytes(unknownChunk, "test.mid", nothing, SourceUse::Kept).messages, "");
+}
+
+// A file large enough that its lines are written in several blocks while the
+// next are formatted; run twice on one one-shot source, which reads afresh.
+TEST(OneShot, LargeFileInBlocksAndASecondRun) {
+    bench::GeneratedFile file = bench::generateSmf(4000, 8);
+    for (const AnalysisOptions& options : {fullProtocolOptions(), withHex(fullProtocolOptions())}) {
+        RunResult kept = runBytes(file.bytes, "large.mid", options, SourceUse::Kept);
+        ASSERT_GT(kept.protocol.size(), size_t{2} << 20);
+        MessageLog log;
+        AnalysisEnvironment env;
+        env.sink = &log;
+        CMidiSource source("large.mid", file.bytes, env, SourceUse::OneShot);
+        for (int run = 0; run < 2; ++run) {
+            ProtocolText out;
+            EXPECT_TRUE(runAnalysis(source, out, options));
+            EXPECT_EQ(out.text, kept.protocol) << "run " << run;  // counts in the summary not doubled
+        }
+    }
+}
+
+// The progress callback is asked every 4096 events with the bytes read of
+// the file; answering false stops the reading and the run.
+TEST(OneShot, ProgressIsToldInBytesAndCancels) {
+    bench::GeneratedFile file = bench::generateSmf(2000, 4);
+    struct Case {
+        uint64_t stopAt;  // answers false from this call on
+        bool completed;
+    } cases[] = {{std::numeric_limits<uint64_t>::max(), true}, {0, false}, {2, false}};
+    for (const Case& c : cases) {
+        std::vector<uint64_t> done;
+        uint64_t total = 0;
+        ProgressCallback progress = [&](uint64_t at, uint64_t of) {
+            total = of;
+            done.push_back(at);
+            return done.size() <= c.stopAt;
+        };
+        AnalysisEnvironment env;
+        env.progress = &progress;
+        CMidiSource source("progress.mid", file.bytes, env, SourceUse::OneShot);
+        ProtocolText out;
+        EXPECT_EQ(runAnalysis(source, out, fullProtocolOptions()), c.completed);
+        EXPECT_EQ(total, file.bytes.size());
+        ASSERT_FALSE(done.empty());
+        EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+        EXPECT_LE(done.back(), file.bytes.size());
+        if (c.completed)
+            EXPECT_EQ(done.size(), (file.events + 4095) / 4096);
+        else
+            EXPECT_EQ(done.size(), c.stopAt + 1);
+        EXPECT_EQ(out.text.find("Summary") != std::string::npos, c.completed);
+    }
+}
+
+// A one-shot source that cannot be opened says so at once and writes nothing.
+TEST(OneShot, AMissingFileIsAnOpenErrorBeforeAnyRun) {
+    MessageLog log;
+    AnalysisEnvironment env;
+    env.sink = &log;
+    for (std::string path : {std::string(), std::string("/no/such/file.mid"), std::string(SEQLENS_SOURCE_DIR)}) {
+        CMidiSource source(path, env, SourceUse::OneShot);
+        EXPECT_EQ(source.readError(), ReadError::OpenSource) << path;
+        ProtocolText out;
+        runAnalysis(source, out, fullProtocolOptions());
+        EXPECT_EQ(out.text, runKept(path, fullProtocolOptions(), false).protocol) << path;
+    }
+}
+
+// Each field writes what the printf conversion beside it writes.
+TEST(LineBuilder, FieldsWriteWhatPrintfWrites) {
+    struct Case {
+        const char* format;  // the conversion, with "ll" for the 64-bit value
+        int width, digits;   // of padded(); hex when width is -1
+        int64_t value;
+    } cases[] = {
+        {"%3.3lld", 0, 3, 0},           {"%3.3lld", 0, 3, 7},          {"%3.3lld", 0, 3, 127},
+        {"%3.3lld", 0, 3, 1000},        {"%3.3lld", 0, 3, -5},         {"%2.2lld", 0, 2, 16},
+        {"%2.2lld", 0, 2, -1},          {"%2.2lld", 0, 2, 123456},     {"%4.3lld", 4, 3, 0},
+        {"%4.3lld", 4, 3, 64},          {"%4.3lld", 4, 3, -64},        {"%4.3lld", 4, 3, 127},
+        {"%4.3lld", 4, 3, -8},          {"%4.3lld", 4, 3, 9999},       {"%4.3lld", 4, 3, -9999},
+        {"%lld", 0, 1, 0},              {"%lld", 0, 1, -8192},         {"%lld", 0, 1, 8191},
+        {"%lld", 0, 1, -2},             {"%lld", 0, 1, std::numeric_limits<int64_t>::min()},
+        {"%lld", 0, 1, std::numeric_limits<int64_t>::max()},
+        {"%2.2llx", -1, 2, 0},          {"%2.2llx", -1, 2, 0x7f},      {"%2.2llx", -1, 2, 0x100},
+        {"%4.4llx", -1, 4, 0x1a2b3},
+    };
+    for (const Case& c : cases) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, c.format, static_cast<long long>(c.value));
+        std::string out = "x";
+        {
+            LineBuilder b(out);
+            if (c.width < 0)
+                b.hex(static_cast<uint64_t>(c.value), c.digits);
+            else
+                b.padded(c.value, c.width, c.digits);
+        }
+        EXPECT_EQ(out, std::string("x") + expected) << c.format << " " << c.value;
+    }
+}
+
+// Fields longer than the builder's buffer, and more fields than it holds,
+// arrive whole and in order.
+TEST(LineBuilder, LongTextsAndManyFieldsArriveInOrder) {
+    std::string longText(LineBuilder::Capacity * 3, 'a');
+    longText.back() = 'z';
+    std::string out;
+    std::string expected;
+    {
+        LineBuilder b(out);
+        for (int i = 0; i < 100; ++i) {
+            b.text("<").zeroPadded(i, 3).ch('>').cstr("name");
+            char field[16];
+            std::snprintf(field, sizeof field, "<%3.3d>name", i);
+            expected += field;
+            if (i % 25 == 0) {
+                b.text(longText);
+                expected += longText;
+            }
+        }
+    }
+    EXPECT_EQ(out, expected);
+}
+
+// Time stamps of every width against the printf format they stand for.
+TEST(LineBuilder, TimeStampsWriteThePrintfText) {
+    TimeStamp stamps[] = {{1, 1, 0},      {12, 3, 45},      {999, 99, 999}, {1000, 1, 0},
+                          {123456, 4, 1919}, {2147483647, 7, 0}, {-3, 1, 5},     {1, -1, -200}};
+    for (const TimeStamp& t : stamps) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%3.3d:%2.2d:%3.3d", t.bar, t.beat, t.tick);
+        std::string out;
+        {
+            LineBuilder b(out);
+            putTime(b, t);
+        }
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(t.text(), expected);
+    }
+}
+
+}  // namespace
+}  // namespace seqlens::test
