@@ -1,59 +1,91 @@
 #!/usr/bin/env bash
 # Times seqlens-cli writing the full protocol (every kind, channel and meta
 # kind, the summary, no hex dumps) of the large generated file against
-# midicsv printing the same file as CSV, in the same run, and reports wall
-# time, the ratio, peak memory and peak memory per event. A file with a
+# midicsv writing the same file as CSV, both into files, side by side in the
+# same run: seqlens-cli through its protocol file (--clear -o FILE, CR LF) and
+# with standard output redirected to a file, midicsv with standard output
+# redirected to a file; then seqlens-cli --hex all (every hex dump) as an
+# extra line. Each command runs RUNS times (default 3), the commands taking
+# turns; the medians of wall time, CPU time (user + system) and peak memory
+# are reported, with the load average before and after. A file with a
 # quarter of the notes shows how time and memory grow.
 #
-#   bench/run_bench.sh [BUILD_DIR (default build)] [NOTES_PER_TRACK (default 400000)]
+#   bench/run_bench.sh [BUILD_DIR (default build)] [NOTES_PER_TRACK (default 400000)] [RUNS (default 3)]
 #
-# The generated files stay in BUILD_DIR/bench (never in git). The protocol
-# goes to /dev/null through -o, so the CR LF writer is measured but no disk.
+# The generated files and the outputs (about 3 GB while measuring, removed
+# after each run) stay in BUILD_DIR/bench (never in git).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 notes="${2:-400000}"
+runs="${3:-3}"
 cli="$build/seqlens-cli"
 gen="$build/bench/seqlens-bench-gen"
 for tool in "$cli" "$gen"; do
     [ -x "$tool" ] || { echo "missing $tool: build first (cmake --build $build)" >&2; exit 2; }
 done
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (Debian package: time)" >&2; exit 2; }
-mkdir -p "$build/bench"
+midicsv=/usr/bin/midicsv
+[ -x "$midicsv" ] || { midicsv=""; echo "midicsv not installed (Debian package: midicsv): comparison skipped"; }
+mkdir -p "$build/bench/out"
+out="$build/bench/out"
 
 # make FILE NOTES: generates the file once and keeps its event count beside it.
 make_file() {
     if [ ! -s "$1" ] || [ ! -s "$1.events" ]; then "$gen" "$1" "$2" > "$1.events"; fi
 }
 
-# measure LABEL COMMAND...: wall seconds, CPU seconds (user + system) and
-# peak resident kB of one run. On a shared machine the CPU time is the steadier figure.
+# measure KEY STDOUT COMMAND...: one run into fresh files; appends wall
+# seconds, CPU seconds and peak resident kB to the lists of KEY.
+declare -A walls cpus peaks
 measure() {
-    local label="$1"; shift
-    /usr/bin/time -v -o "$build/bench/time.txt" "$@" > /dev/null
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,p,":"); s=0; for(i=1;i<=n;i++) s=s*60+p[i]; print s}' "$build/bench/time.txt")
-    cpu=$(awk -F': ' '/User time|System time/ {s+=$2} END {print s}' "$build/bench/time.txt")
-    peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$build/bench/time.txt")
-    printf '%-28s wall %7.2f s   cpu %7.2f s   peak %9d kB\n' "$label" "$wall" "$cpu" "$peak"
+    local key="$1" stdout="$2"; shift 2
+    rm -f "$out"/*.txt "$out"/*.csv
+    sync
+    /usr/bin/time -v -o "$out/time.log" "$@" > "$stdout"
+    local wall cpu peak
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,p,":"); s=0; for(i=1;i<=n;i++) s=s*60+p[i]; print s}' "$out/time.log")
+    cpu=$(awk -F': ' '/User time|System time/ {s+=$2} END {print s}' "$out/time.log")
+    peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$out/time.log")
+    walls[$key]="${walls[$key]:-} $wall"; cpus[$key]="${cpus[$key]:-} $cpu"; peaks[$key]="${peaks[$key]:-} $peak"
 }
+median() { tr ' ' '\n' <<< "$1" | grep -v '^$' | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
 report() {  # FILE
-    local file="$1" events size
+    local file="$1" events size key
     events=$(cat "$file.events")
     size=$(stat -c %s "$file")
-    echo "file: $file, $size bytes, $events events"
-    measure "seqlens-cli full protocol" "$cli" --clear -o /dev/null "$file"
-    local our_wall="$wall" our_cpu="$cpu" our_peak="$peak"
-    awk -v p="$our_peak" -v s="$size" -v e="$events" 'BEGIN {
-        printf "peak memory per event: %.1f bytes (%.1f beyond the file size; target 100)\n", p*1024/e, (p*1024-s)/e }'
-    if [ -x /usr/bin/midicsv ]; then
-        measure "midicsv" /usr/bin/midicsv "$file"
-        awk -v a="$our_wall" -v b="$wall" -v c="$our_cpu" -v d="$cpu" 'BEGIN {
-            printf "ratio seqlens-cli / midicsv: wall %.2f, cpu %.2f (target at most 1, aim 0.5)\n", a/b, c/d }'
-    else
-        echo "midicsv not installed (Debian package: midicsv): comparison skipped"
-    fi
-    last_wall="$our_wall"; last_cpu="$our_cpu"; last_peak="$our_peak"
+    walls=(); cpus=(); peaks=()
+    echo "file: $file, $size bytes, $events events; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+    for ((i = 0; i < runs; i++)); do
+        [ -n "$midicsv" ] && measure midicsv "$out/out.csv" "$midicsv" "$file"
+        measure file /dev/null "$cli" --clear -o "$out/protocol.txt" "$file"
+        measure stdout "$out/stdout.txt" "$cli" "$file"
+        measure hex /dev/null "$cli" --hex all --clear -o "$out/hex.txt" "$file"
+    done
+    rm -f "$out"/*.txt "$out"/*.csv
+    echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs:"
+    local m_wall=""
+    [ -n "$midicsv" ] && m_wall=$(median "${walls[midicsv]}")
+    for key in midicsv file stdout hex; do
+        [ -n "${walls[$key]:-}" ] || continue
+        local w c p label
+        w=$(median "${walls[$key]}"); c=$(median "${cpus[$key]}"); p=$(median "${peaks[$key]}")
+        case $key in
+            midicsv) label="midicsv > out.csv" ;;
+            file) label="seqlens-cli --clear -o FILE" ;;
+            stdout) label="seqlens-cli > FILE" ;;
+            hex) label="seqlens-cli --hex all -o FILE" ;;
+        esac
+        printf '%-30s wall %6.2f s  cpu %6.2f s  peak %8d kB' "$label" "$w" "$c" "$p"
+        if [ "$key" != midicsv ]; then
+            [ -n "$m_wall" ] && awk -v a="$w" -v b="$m_wall" 'BEGIN { printf "  x%.2f midicsv", a/b }'
+            awk -v p="$p" -v s="$size" -v e="$events" 'BEGIN { printf "  %.1f B/event beyond the file", (p*1024-s)/e }'
+        fi
+        echo
+    done
+    last_wall=$(median "${walls[file]}"); last_cpu=$(median "${cpus[file]}"); last_peak=$(median "${peaks[file]}")
+    echo "targets: -o and > FILE at most x0.50 midicsv, --hex all at most x1.00, at most 40 B/event beyond the file"
 }
 
 big="$build/bench/bench-$notes.mid"
@@ -68,4 +100,4 @@ echo
 report "$big"
 echo
 awk -v a="$last_wall" -v b="$q_wall" -v e="$last_cpu" -v f="$q_cpu" -v c="$last_peak" -v d="$q_peak" 'BEGIN {
-    printf "growth for four times the events: wall x%.2f, cpu x%.2f (target at most 4.4), memory x%.2f\n", a/b, e/f, c/d }'
+    printf "growth for four times the events (-o FILE): wall x%.2f, cpu x%.2f (target at most 4.4), memory x%.2f\n", a/b, e/f, c/d }'
