@@ -9,18 +9,33 @@ namespace seqlens {
 
 namespace {
 
+// "00" to "99": two digits at a time.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Appends `value` (not negative) with at least `width` digits, leading
 // zeros, as "%<width>.<width>d" does.
 char* putPadded(char* out, int32_t value, int width) {
     uint32_t v = static_cast<uint32_t>(value);
     int n = 1;
     for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
-    int length = n > width ? n : width;
-    for (int i = length - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + v % 10);
-        v /= 10;
+    char* end = out + (n > width ? n : width);
+    char* at = end;
+    while (v >= 100) {
+        at -= 2;
+        std::memcpy(at, DigitPairs + (v % 100) * 2, 2);
+        v /= 100;
     }
-    return out + length;
+    if (v >= 10) {
+        at -= 2;
+        std::memcpy(at, DigitPairs + v * 2, 2);
+    } else {
+        *--at = static_cast<char>('0' + v);
+    }
+    while (at > out) *--at = '0';
+    return end;
 }
 
 }  // namespace
