@@ -454,9 +454,17 @@ int main(int argc, char** argv) {
     ListMessageSink said;
     RunHooks hooks;
     hooks.sink = &said;
-    hooks.askAppend = [clear = line.clear] { return clear ? AppendChoice::Clear : AppendChoice::Append; };
+    // Asked again under the lock: another run may have written to the file since the check above.
+    bool unanswered = false;
+    hooks.askAppend = [&line, &unanswered] {
+        if (line.clear) return AppendChoice::Clear;
+        if (line.append) return AppendChoice::Append;
+        unanswered = true;
+        return AppendChoice::Cancel;
+    };
     std::string protocolPath = line.output;
     if (!runProtocol(&parsed, true, protocolPath, options, hooks)) {
+        if (unanswered) usageError("protocol file " + line.output + " is not empty: use --append or --clear");
         sink.message(hooks.failure.empty() ? oneLine(said.messages, line.output) : hooks.failure);
         return 2;
     }

@@ -324,6 +324,43 @@ TEST_F(SafeProtocol, AClearRacingAppendsLeavesItsProtocolFollowedByWholeOnes) {
     }
 }
 
+// True when a process other than this one has `path` open.
+bool openElsewhere(const fs::path& path) {
+    std::error_code error;
+    for (const auto& process : fs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(::getpid())) continue;
+        std::error_code denied;
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", denied)) {
+            std::error_code gone;
+            if (fs::read_symlink(fd.path(), gone) == path) return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(SafeProtocol, ARunThatWaitedAsksAgainWhetherTheFileIsEmpty) {
+    putBytes(path("song.mid"), song(10));
+    fs::path p = path("p.txt");
+    put(p, "");
+    int held = ::open(p.c_str(), O_RDWR | O_CLOEXEC);  // not handed to the run
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // Empty when it starts: no --append or --clear is needed yet.
+    shell("(" + Cli + " -o " + quoted("p.txt") + " " + quoted("song.mid") + " 2>" + quoted("err") + "; echo $? >" +
+          quoted("status") + ") &");
+    for (int i = 0; i < 20000 && !openElsewhere(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(openElsewhere(p)) << "the run never opened the protocol file";
+    // Meanwhile another writer has put a protocol into it.
+    put(p, "another run's protocol\r\n");
+    ::close(held);
+    for (int i = 0; i < 20000 && contents(path("status")).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(contents(path("status")), "2\n");
+    EXPECT_EQ(contents(path("err")), "seqlens-cli: protocol file " + p.string() +
+                                         " is not empty: use --append or --clear\nTry 'seqlens-cli --help'.\n");
+    EXPECT_EQ(contents(p), "another run's protocol\r\n");
+}
+
 // A file system of 64 KiB, mounted for this test process alone (in a mount
 // namespace of its own); skipped where mounting is not allowed.
 class FullDisk : public SafeProtocol {
