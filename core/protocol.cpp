@@ -1,5 +1,6 @@
 #include "core/protocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -144,10 +145,29 @@ bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& op
     return true;
 }
 
+namespace {
+
+// Counts the text lines that pass on to the protocol.
+class CountingWriter final : public LineWriter {
+public:
+    explicit CountingWriter(LineWriter& out) : out_(out) {}
+    void writeLine(const std::string& text) override {
+        lines += 1 + static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+        out_.writeLine(text);
+    }
+    uint64_t lines = 0;
+
+private:
+    LineWriter& out_;
+};
+
+}  // namespace
+
 bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPath, const AnalysisOptions& options,
                  RunHooks& hooks) {
     NullMessageSink quiet;
     MessageSink& sink = hooks.sink ? *hooks.sink : quiet;
+    hooks.outcome = {};
     if (!sourceChosen || !source) {
         sink.message("Select source first");
         return false;
@@ -170,6 +190,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
             if (choice == AppendChoice::Clear) {
                 probe.close();
                 std::remove(protocolPath.c_str());
+                hooks.outcome.cleared = true;
             }
         }
     }
@@ -179,7 +200,10 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
         return false;
     }
     if (hooks.busy) hooks.busy(true);
-    runAnalysis(*source, protocol, options);
+    CountingWriter counted(protocol);
+    auto pass = [&] { return runAnalysis(*source, counted, options); };
+    hooks.outcome.cancelled = !(hooks.runPass ? hooks.runPass(pass) : pass());
+    hooks.outcome.lines = counted.lines;
     if (hooks.busy) hooks.busy(false);
     return true;
 }
