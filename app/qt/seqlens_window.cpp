@@ -41,6 +41,14 @@ namespace seqlens {
 namespace {
 
 QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// The status line asks for no more than its minimum: the form comes first,
+// and only room beyond the whole form makes it taller.
+class StatusView final : public QPlainTextEdit {
+public:
+    explicit StatusView(QWidget* parent) : QPlainTextEdit(parent) {}
+    QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), minimumHeight()}; }
+};
 std::string toPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
@@ -228,7 +236,7 @@ void SeqlensWindow::buildControls() {
         widget->hide();
     }
 
-    status_ = new QPlainTextEdit(this);
+    status_ = new StatusView(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setReadOnly(true);
     status_->setFocusPolicy(Qt::ClickFocus);

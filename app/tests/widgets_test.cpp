@@ -425,7 +425,7 @@ TEST_F(WidgetTest, TheWindowResizesDownToASmallScreenWithTheButtonsInReachAndOpe
         QSize asked;
         bool scrolls;  // the form does not fit and scrolls
     };
-    const Case cases[] = {{{1, 1}, true}, {{1300, 650}, true}, {{1366, 768}, true}, {{1600, 1400}, false}};
+    const Case cases[] = {{{1, 1}, true}, {{1300, 650}, true}, {{1366, 700}, true}, {{1600, 1400}, false}};
     for (const Case& c : cases) {
         window.resize(c.asked);
         QApplication::processEvents();

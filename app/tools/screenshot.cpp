@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
         window.attach(dialog);
         window.show();
         QApplication::processEvents();
-        dialog.setCommandLineSource(argc > 2 ? argv[2] : "");
+        dialog.setCommandLineSource(
+            argc > 2 ? QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()).toStdString()
+                     : std::string());
         dialog.initDialog();
         for (int box : {1035, 1038, 1016, 1029, 1055, 1054, 1006}) dialog.clickCheckBox(box);
         if (dialog.source()) {
