@@ -279,6 +279,8 @@ void CSeqlensDlg::typeProtocol(const std::string& text) {
     std::error_code error;
     std::filesystem::path full = std::filesystem::absolute(path, error);
     if (!error) path = full.string();
+    // The source would be overwritten by its own protocol.
+    if (namesSameFile(path, sourcePath_)) return sink_.message(sourceIsProtocolText(path));
     protocolPath_ = path;
     protocolChosen_ = true;
     settings_.setProtocol(protocolPath_);
@@ -313,6 +315,8 @@ std::vector<std::string> CSeqlensDlg::selectionWarnings() const {
 void CSeqlensDlg::chooseProtocol() {
     std::optional<std::string> path = window_.pickFile(protocolPicker(), initialName(settings_.protocol()));
     if (!path) return;
+    // The source would be overwritten by its own protocol.
+    if (namesSameFile(*path, sourcePath_)) return window_.showMessage(sourceIsProtocolText(*path));
     protocolPath_ = *path;
     protocolChosen_ = true;
     settings_.setProtocol(protocolPath_);
@@ -457,12 +461,11 @@ void CSeqlensDlg::run() {
     notes_.insert(notes_.begin(), warnings.begin(), warnings.end());
 
     const std::string lines = std::to_string(hooks.outcome.lines);
-    if (appendCancelled)
+    // A cancelled or failed run has been taken back: the file is as it was.
+    if (appendCancelled || hooks.outcome.cancelled)
         showStatus("Run cancelled: " + path + " left as it was");
     else if (!ran)
         showStatus(nothing);
-    else if (hooks.outcome.cancelled)
-        showStatus("Run cancelled after " + lines + " lines written to " + path + took);
     else if (hooks.outcome.cleared)
         showStatus(path + " cleared, " + lines + " lines written" + took);
     else

@@ -403,6 +403,39 @@ TEST_F(DialogTest, AProtocolFileThatCannotBeOpenedIsForgottenUntilAnotherIsChose
     EXPECT_TRUE(fs::exists(dir / "out.txt"));
 }
 
+TEST_F(DialogTest, TheSourceIsRefusedAsItsOwnProtocolFileWhenChosenAndWhenRun) {
+    start(song);
+    const std::string before = readFile(song);
+    // Chosen through a symbolic link: the choice is refused.
+    fs::create_symlink(song, dir / "link.mid");
+    chooseProtocol((dir / "link.mid").string());
+    EXPECT_EQ(window.messages, std::vector<std::string>{sourceIsProtocolText((dir / "link.mid").string())});
+    EXPECT_FALSE(dlg->protocolChosen());
+    EXPECT_EQ(window.field(Field::Protocol), "");
+
+    // Chosen before it became a second name of the source: the run refuses it.
+    window.messages.clear();
+    std::string later = (dir / "later.mid").string();
+    chooseProtocol(later);
+    ASSERT_TRUE(dlg->protocolChosen());
+    fs::create_hard_link(song, later);
+    dlg->run();
+    EXPECT_EQ(window.messages, std::vector<std::string>{sourceIsProtocolText(later)});
+    EXPECT_EQ(window.appendQuestions, 0);
+    EXPECT_EQ(readFile(song), before);
+}
+
+TEST_F(DialogTest, AFailedWriteIsShownInAMessageBox) {
+    start(song);
+    chooseProtocol("/dev/full");
+    window.busyCalls.clear();
+    dlg->run();
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{"/dev/full: the protocol could not be written (No space left on device)"});
+    EXPECT_EQ(window.busyCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(dlg->protocolPath(), "/dev/full") << "the choice stays for another try";
+}
+
 TEST_F(DialogTest, ViewHandsTheProtocolPathToTheDesktop) {
     start();
     std::string out = (dir / "it's \"quoted\"; $(rm).txt").string();
@@ -768,6 +801,13 @@ TEST_F(DialogTest, ATypedProtocolPathIsTakenLikeAPickedOne) {
         dlg->run();
         EXPECT_EQ(readFile(c.taken), expectedProtocol(song, dlg->options())) << c.typed;
     }
+    // The source itself is refused as its own protocol, typed as picked.
+    start(song);
+    window.messages.clear();
+    dlg->typeProtocol(song);
+    EXPECT_EQ(window.messages, std::vector<std::string>{sourceIsProtocolText(song)});
+    EXPECT_FALSE(dlg->protocolChosen());
+
     // A typed path in a folder that does not exist fails as a picked one does.
     start(song);
     window.messages.clear();
@@ -776,6 +816,37 @@ TEST_F(DialogTest, ATypedProtocolPathIsTakenLikeAPickedOne) {
     ASSERT_EQ(window.messages.size(), 2u);
     EXPECT_EQ(window.messages[0].rfind("File could not be opened  ", 0), 0u);
     EXPECT_EQ(window.messages[1], "Error open Protfile");
+}
+
+struct CancelledRunCase {
+    const char* name;
+    std::optional<std::string> before;  // the file's text before the run; none: no file
+    std::optional<AppendChoice> answer;
+};
+
+TEST_F(DialogTest, ACancelledRunLeavesTheProtocolFileAsItWas) {
+    const CancelledRunCase cases[] = {
+        {"new file", std::nullopt, std::nullopt},
+        {"appended to", std::string("old protocol\r\n"), AppendChoice::Append},
+        {"cleared", std::string("old protocol\r\n"), AppendChoice::Clear},
+    };
+    for (const CancelledRunCase& c : cases) {
+        start(song);
+        fs::path out = dir / (std::string(c.name) + ".txt");
+        if (c.before) writeFile(out, *c.before);
+        chooseProtocol(out.string());
+        if (c.answer) window.appendAnswers.push_back(*c.answer);
+        window.cancel = "Writing";
+        window.progressCalls.clear();
+        dlg->run();
+        EXPECT_FALSE(window.progressCalls.empty()) << c.name;
+        EXPECT_EQ(fs::exists(out), c.before.has_value()) << c.name;
+        if (c.before) EXPECT_EQ(readFile(out), *c.before) << c.name;
+        EXPECT_EQ(window.status, std::vector<std::string>{"Run cancelled: " + out.string() + " left as it was"})
+            << c.name;
+        EXPECT_TRUE(window.messages.empty()) << c.name;
+        window.cancel.clear();
+    }
 }
 
 struct TicksCase {

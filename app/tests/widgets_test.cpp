@@ -630,6 +630,30 @@ TEST_F(WidgetTest, CancellingAReadingLeavesNoSourceAndEscDuringWorkClosesAfterIt
     EXPECT_EQ(window.result(), QDialog::Rejected);
 }
 
+TEST_F(WidgetTest, CancelDuringARunLeavesTheClearedProtocolFileAsItWas) {
+    ModalScript script;
+    start(examplePath());
+    const QString protocol = dir.filePath("kept.txt");
+    {
+        QFile file(protocol);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old protocol\r\n");
+    }
+    logic->typeProtocol(QFile::encodeName(protocol).toStdString());
+    script.then([](QWidget* modal) {
+        ASSERT_NE(qobject_cast<AppendDialog*>(modal), nullptr);
+        modal->findChild<QPushButton*>("1085")->click();  // Clear
+    });
+    HeldWork held(window, [this] { window.findChild<QPushButton*>("cancel")->click(); });
+    click(1004);
+    EXPECT_TRUE(held.releasedInTime());
+    EXPECT_EQ(readAll(protocol), QByteArray("old protocol\r\n"));
+    EXPECT_EQ(window.findChild<QPlainTextEdit*>("status")->toPlainText(),
+              QStringLiteral("Run cancelled: %1 left as it was").arg(protocol));
+    EXPECT_TRUE(control(1004)->isEnabled());
+    EXPECT_TRUE(script.unexpected.empty());
+}
+
 }  // namespace
 }  // namespace seqlens::test
 
