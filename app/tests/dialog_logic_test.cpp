@@ -841,7 +841,9 @@ TEST_F(DialogTest, ACancelledRunLeavesTheProtocolFileAsItWas) {
         dlg->run();
         EXPECT_FALSE(window.progressCalls.empty()) << c.name;
         EXPECT_EQ(fs::exists(out), c.before.has_value()) << c.name;
-        if (c.before) EXPECT_EQ(readFile(out), *c.before) << c.name;
+        if (c.before) {
+            EXPECT_EQ(readFile(out), *c.before) << c.name;
+        }
         EXPECT_EQ(window.status, std::vector<std::string>{"Run cancelled: " + out.string() + " left as it was"})
             << c.name;
         EXPECT_TRUE(window.messages.empty()) << c.name;
