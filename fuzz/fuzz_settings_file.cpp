@@ -1,0 +1,58 @@
+// Fuzz target of the settings file ("seqlens.ini") reader: the input is the
+// file. It is loaded, saved and loaded again.
+//
+// Checked besides memory and undefined behaviour: no value holds a line
+// feed; saving succeeds in a writable folder; a value without a line break
+// comes back unchanged from the saved file (unless some value is itself a
+// key line: every key is searched from the start of the file, so such a
+// value is read as that key).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/logic/settings_file.h"
+#include "fuzz/fuzz_input.h"
+
+namespace {
+
+using seqlens::SettingsFile;
+using seqlens::fuzz::require;
+
+const seqlens::fuzz::ScratchFolder& scratch() {
+    static const seqlens::fuzz::ScratchFolder folder;
+    return folder;
+}
+
+constexpr std::array<std::string_view, 6> KeyLines = {"[source]", "[prot]",       "[insfile]",
+                                                      "[insdef]", "[effectfile]", "[model]"};
+
+std::array<std::string, 6> valuesOf(const SettingsFile& settings) {
+    return {settings.source(),         settings.protocol(),   settings.instrumentFile(),
+            settings.instrumentDefinition(), settings.effectFile(), settings.model()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path =
+        scratch().write("seqlens.ini", std::string_view(reinterpret_cast<const char*>(data), size));
+    SettingsFile settings(path);
+    const std::array<std::string, 6> loaded = valuesOf(settings);
+    bool aValueIsAKey = false;
+    for (const std::string& value : loaded) {
+        require(value.find('\n') == std::string::npos, "a loaded value holds a line feed");
+        for (std::string_view key : KeyLines) aValueIsAKey = aValueIsAKey || value == key;
+    }
+
+    require(settings.save(), "saving in a writable folder failed");
+    SettingsFile again(path);
+    const std::array<std::string, 6> reloaded = valuesOf(again);
+    if (aValueIsAKey) return 0;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        if (loaded[i].find('\r') != std::string::npos) continue;  // not kept: it cannot stand on one line
+        require(reloaded[i] == loaded[i], "a value changed on the way through the saved file");
+    }
+    return 0;
+}
