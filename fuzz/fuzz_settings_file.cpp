@@ -2,10 +2,11 @@
 // file. It is loaded, saved and loaded again.
 //
 // Checked besides memory and undefined behaviour: no value holds a line
-// feed; saving succeeds in a writable folder; a value without a line break
-// comes back unchanged from the saved file (unless some value is itself a
-// key line: every key is searched from the start of the file, so such a
-// value is read as that key).
+// feed; saving succeeds in a writable folder; a value without a line break,
+// and the masks of the check boxes where the settings keep them, come back
+// unchanged from the saved file (unless some value is itself a key line:
+// every key is searched from the start of the file, so such a value is read
+// as that key).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,20 @@ const seqlens::fuzz::ScratchFolder& scratch() {
     return folder;
 }
 
-constexpr std::array<std::string_view, 6> KeyLines = {"[source]", "[prot]",       "[insfile]",
-                                                      "[insdef]", "[effectfile]", "[model]"};
+constexpr std::array<std::string_view, 9> KeyLines = {
+    "[source]", "[prot]", "[insfile]", "[insdef]", "[effectfile]", "[model]", "[eventmask]", "[channelmask]", "[metamask]"};
+
+// The masks of two settings agree (true where the settings keep none).
+template <class Settings>
+bool sameMasks(const Settings& a, const Settings& b) {
+    if constexpr (requires { a.masks(); }) {
+        const auto x = a.masks(), y = b.masks();
+        if (!x || !y) return !x && !y;
+        return x->eventMask == y->eventMask && x->channelMask == y->channelMask && x->metaMask == y->metaMask;
+    } else {
+        return true;
+    }
+}
 
 std::array<std::string, 6> valuesOf(const SettingsFile& settings) {
     return {settings.source(),         settings.protocol(),   settings.instrumentFile(),
@@ -50,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettingsFile again(path);
     const std::array<std::string, 6> reloaded = valuesOf(again);
     if (aValueIsAKey) return 0;
+    require(sameMasks(again, settings), "the masks changed on the way through the saved file");
     for (size_t i = 0; i < loaded.size(); ++i) {
         if (loaded[i].find('\r') != std::string::npos) continue;  // not kept: it cannot stand on one line
         require(reloaded[i] == loaded[i], "a value changed on the way through the saved file");
