@@ -147,6 +147,8 @@ void CSeqlensDlg::parseSource(const std::string& path) {
     show(Field::Source, sourcePath_);
     window_.setFocus(Control::ProtocolPicker);
     sourceChosen_ = true;
+    // A file cut short is taken as far as it goes; the user is told once.
+    if (const auto& cut = source_->truncation()) window_.showMessage(truncationText(*cut));
 }
 
 void CSeqlensDlg::chooseProtocol() {
