@@ -27,8 +27,17 @@ char* putPadded(char* out, int32_t value, int width) {
 }  // namespace
 
 size_t TimeStamp::write(char* out) const {
+    // Every event asks for its stamp: the common case is built by hand,
+    // negative values (garbage delta times) take the general format.
+    if (bar < 0 || beat < 0 || tick < 0) {
+        std::string text = strFormat("%3.3d:%2.2d:%3.3d", bar, beat, tick);  // at most 35 characters
+        size_t n = text.size() < TextCapacity ? text.size() : TextCapacity;
+        std::memcpy(out, text.data(), n);
+        return n;
+    }
     if (tick & ClockTime) {
-        // hh:mm:ss:ff.ttt, the hours growing beyond two digits when they must.
+        // hh:mm:ss:ff.ttt, the hours growing beyond two digits when they must
+        // (none of the fields is negative here: at most 33 characters).
         char* end = putPadded(out, bar / 3600, 2);
         *end++ = ':';
         end = putPadded(end, bar / 60 % 60, 2);
@@ -39,14 +48,6 @@ size_t TimeStamp::write(char* out) const {
         *end++ = '.';
         end = putPadded(end, tick & SubFrameMask, 3);
         return static_cast<size_t>(end - out);
-    }
-    // Every event asks for its stamp: the common case is built by hand,
-    // negative values (garbage delta times) take the general format.
-    if (bar < 0 || beat < 0 || tick < 0) {
-        std::string text = strFormat("%3.3d:%2.2d:%3.3d", bar, beat, tick);  // at most 35 characters
-        size_t n = text.size() < TextCapacity ? text.size() : TextCapacity;
-        std::memcpy(out, text.data(), n);
-        return n;
     }
     char* end = putPadded(out, bar, 3);
     *end++ = ':';
