@@ -228,6 +228,9 @@ bool CMidiSource::Reader::deltaTime() {
     uint8_t b = 0;
     for (int bytes = 1;; ++bytes) {
         if (!next(b)) {
+            // What the file holds of it still counts, as a whole one would.
+            ticks_ += static_cast<int64_t>(delta);
+            ctx_.trackTickCount += static_cast<int64_t>(delta);
             cut("delta time", at);
             return false;
         }
