@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/source_report.h"
 #include "core/protocol.h"
 #include "core/source.h"
 #include "core/text.h"
@@ -353,7 +355,7 @@ bool fileIsEmptyOrMissing(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CommandLine line;
     if (int status = readCommandLine(argc, argv, line); status >= 0) return status;
     const std::string source = line.sources.empty() ? std::string() : line.sources.front();
@@ -459,23 +461,14 @@ int main(int argc, char** argv) {
 
     // One run: the source is read while its protocol is written, and nothing is kept.
     CMidiSource parsed(source, env, SourceUse::OneShot);
-    if (parsed.readError() == ReadError::OpenSource) {
-        // Nothing was read, so there is no protocol to write.
-        std::FILE* probe = source.empty() ? nullptr : std::fopen(source.c_str(), "rb");
-        std::string cause = probe ? "" : std::string(" (") + std::strerror(errno) + ")";
-        if (probe) std::fclose(probe);
-        std::fprintf(stderr, "seqlens-cli: %s: %s%s\n", source.c_str(), readErrorText(parsed.readError()),
-                     cause.c_str());
-        return 1;
-    }
+    // Nothing was read, so there is no protocol to write.
+    if (parsed.readError() == ReadError::OpenSource) return reportSource(parsed, source);
     int status = 0;
     bool read = false;
     // Told as soon as the reading has ended, before the messages of the formatting.
     parsed.onReadEnd([&] {
         read = true;
-        if (parsed.readError() == ReadError::Ok) return;
-        std::fprintf(stderr, "seqlens-cli: %s: %s\n", source.c_str(), readErrorText(parsed.readError()));
-        status = 1;
+        status = reportSource(parsed, source);
     });
 
     if (line.output.empty()) {
@@ -510,4 +503,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     return status;
+} catch (const std::bad_alloc&) {
+    // Whatever ran out of memory, the run ends with one line, never an abort.
+    std::fputs("seqlens-cli: not enough memory: the run was stopped\n", stderr);
+    return 2;
 }

@@ -1,7 +1,6 @@
 #include "core/file_bytes.h"
 
 #include <filesystem>
-#include <fstream>
 
 #if __has_include(<sys/mman.h>) && __has_include(<sys/stat.h>) && __has_include(<fcntl.h>) && __has_include(<unistd.h>)
 #include <fcntl.h>
@@ -13,26 +12,11 @@
 
 namespace seqlens {
 
-namespace {
-
-// Reads everything the stream gives, in one piece when the size is known.
-void readAll(std::ifstream& in, std::size_t sizeHint, std::vector<uint8_t>& bytes) {
-    if (sizeHint > 0) {
-        bytes.resize(sizeHint);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(sizeHint));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    char chunk[1 << 14];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-}
-
-}  // namespace
-
-bool FileBytes::open(const std::string& path) {
+bool FileBytes::map(const std::string& path) {
     release();
-    std::error_code ec;
-    if (path.empty() || std::filesystem::is_directory(path, ec)) return false;
 #ifdef SEQLENS_HAVE_MMAP
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
@@ -42,17 +26,14 @@ bool FileBytes::open(const std::string& path) {
             ::madvise(at, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
             mapped_ = at;
             mappedSize_ = static_cast<std::size_t>(info.st_size);
-            ::close(fd);
-            return true;
         }
     }
     ::close(fd);
+    return mapped_ != nullptr;
+#else
+    (void)path;
+    return false;
 #endif
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::size_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-    readAll(in, ec ? 0 : size, buffer_);
-    return true;
 }
 
 void FileBytes::assign(std::vector<uint8_t> bytes) {

@@ -1,6 +1,7 @@
 // The bytes of a source file for a one-shot reading. A regular file is mapped
 // into memory: nothing is copied, and its pages are read as the reader comes
-// to them. A pipe, or a file that cannot be mapped, is read into one buffer.
+// to them. A pipe, or a file that cannot be mapped, is read by the caller
+// into a buffer handed in with assign().
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,8 @@ public:
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
-    // Maps or reads the file at `path`; false when it cannot be opened (a folder cannot).
-    bool open(const std::string& path);
+    // Maps the regular file at `path`; false when it is none, is empty or cannot be mapped.
+    bool map(const std::string& path);
     // Holds `bytes` instead (bytes handed in by the caller).
     void assign(std::vector<uint8_t> bytes);
     std::span<const uint8_t> bytes() const;
