@@ -562,6 +562,10 @@ public:
         lines += 1 + static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
         out_.writeLine(text);
     }
+    void writeLines(std::string_view text) override {
+        lines += static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+        out_.writeLines(text);
+    }
     bool failed() const override { return out_.failed(); }
     uint64_t lines = 0;
 
