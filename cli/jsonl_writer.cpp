@@ -52,30 +52,6 @@ struct ByteText {
 using Buffer = rapidjson::StringBuffer;
 using Writer = rapidjson::Writer<Buffer, ByteText, rapidjson::UTF8<>>;
 
-// The kind names by type code (1..20); meta events by meta code (22..37).
-constexpr const char* TypeKinds[] = {
-    nullptr,          "mthd",          "chunk",           "note_off",       "note_on",
-    "aftertouch",     "control_change", "program_change", "channel_pressure", "pitch_wheel",
-    "sysex",          "quarter_frame",  "song_position",  "song_select",    "tune_request",
-    "clock",          "tick",           "start",          "continue",       "stop",
-    "active_sensing",
-};
-constexpr const char* MetaKinds[] = {
-    "sequence_number", "text",        "copyright",    "track_name",   "instrument_name", "lyric",
-    "marker",          "cue_point",   "channel_prefix", "midi_port",  "end_of_track",    "tempo",
-    "smpte_offset",    "time_signature", "key_signature", "sequencer_specific",
-};
-
-// A chunk's kind: its four ID letters in small letters ("mtrk", "casm", ...).
-std::string chunkKind(const CMidiEvent& event) {
-    std::string id;
-    for (int32_t i = 0; i < 4; ++i) {
-        char c = static_cast<char>(event.byteAt(i));
-        id.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
-    return id;
-}
-
 // The SysEx families the decoders tell apart, by the bytes after F0.
 const char* sysExFamily(const uint8_t* body, int32_t count) {
     auto at = [&](int32_t i) -> uint8_t { return i < count ? body[i] : 0; };
@@ -202,16 +178,13 @@ private:
 };
 
 void JsonLines::fields(const CMidiEvent& e) {
+    text("kind", jsonKindName(e));
     int16_t type = e.typeCode();
     if (type == 21) {
-        int16_t meta = e.metaCode();
-        text("kind", meta >= 22 && meta < 22 + 16 ? MetaKinds[meta - 22] : "meta");
         metaFields(static_cast<const CMetaEvent&>(e));
         return;
     }
     if (type == 1 || type == 2) {
-        std::string kind = chunkKind(e);
-        text("kind", kind);
         text("chunk", std::string_view(reinterpret_cast<const char*>(e.data()), e.length() < 4 ? 0 : 4));
         if (type == 1) {
             const auto& header = static_cast<const CMThdEvent&>(e);
@@ -222,10 +195,11 @@ void JsonLines::fields(const CMidiEvent& e) {
         return;
     }
     if (type == 6) {
+        // An RPN or NRPN: the controllers gathered into one parameter change.
         if (const auto* group = dynamic_cast<const CParameterNumberEvent*>(&e)) {
             bool registered = dynamic_cast<const CRpnEvent*>(group) != nullptr;
-            text("kind", registered ? "rpn" : "nrpn");
             number("channel", group->channel() + 1);
+            text("parameter_type", registered ? "rpn" : "nrpn");
             number("parameter", group->parameterNumber());
             number("value", group->dataValue());
             if (InstrumentDefinitionFile* names = definition()) {
@@ -238,23 +212,20 @@ void JsonLines::fields(const CMidiEvent& e) {
         }
     }
     if (type >= 3 && type <= 9) {
-        text("kind", TypeKinds[type]);
         channelFields(e, type);
         return;
     }
     if (type == 10) {
-        text("kind", "sysex");
         sysExFields(e);
         return;
     }
     if (type >= 11 && type <= 20) {
-        text("kind", TypeKinds[type]);
+        // System common and real-time: the status byte and its value.
         const auto& system = static_cast<const CSystemEvent&>(e);
+        number("status", system.status());
         if (system.status() == 0xF2) number("value", e.byteAt(1) + e.byteAt(2) * 128);
         else if (system.status() == 0xF1 || system.status() == 0xF3) number("value", e.byteAt(1));
-        return;
     }
-    text("kind", "unknown");
 }
 
 void JsonLines::noteFields(const CMidiEvent& e) {

@@ -158,7 +158,8 @@ TEST_F(JsonLines, EventsCarryTheirPlaceKindAndValues) {
         {"control_change", 0, "channel", 1}, {"control_change", 0, "controller", 0},
         {"control_change", 0, "ticks", 10},  {"program_change", 0, "program", 5},
         {"program_change", 0, "bank_msb", 1}, {"program_change", 0, "bank_lsb", 2},
-        {"rpn", 0, "parameter", 0},       {"rpn", 0, "value", 256},         {"rpn", 0, "channel", 1},
+        {"control_change", 6, "parameter", 0}, {"control_change", 6, "value", 256},
+        {"control_change", 6, "channel", 1},
         {"note_on", 0, "note", 60},       {"note_on", 0, "velocity", 100},  {"note_on", 0, "ticks", 106},
         {"note_on", 0, "track", 2},       {"note_on", 0, "bar", 1},         {"note_on", 0, "beat", 2},
         {"note_on", 0, "tick", 10},       {"note_off", 0, "velocity", 0},   {"note_off", 0, "ticks", 202},
@@ -187,6 +188,7 @@ TEST_F(JsonLines, EventsCarryTheirPlaceKindAndValues) {
         {"sysex", 0, "manufacturer", "Yamaha"},
         {"sysex", 1, "family", "xg_effect"},
         {"mtrk", 0, "chunk", "MTrk"},
+        {"control_change", 6, "parameter_type", "rpn"},
     };
     for (const TextCase& c : texts) {
         const rapidjson::Value* event = findKind(objects, c.kind, c.nth);
