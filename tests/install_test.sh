@@ -37,7 +37,8 @@ if [ -f "$completion" ]; then
     }
     check() {  # expected candidate, words...
         local expected="$1"; shift
-        complete_line "$@" | grep -qx -e "$expected" || fail "completing '$*' does not offer $expected"
+        local offered; offered="$(complete_line "$@")"
+        grep -qx -e "$expected" <<< "$offered" || fail "completing '$*' does not offer $expected"
     }
     check "--events" seqlens-cli --ev
     check "--format" seqlens-cli --fo
