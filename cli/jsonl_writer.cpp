@@ -18,6 +18,7 @@
 #include "refdata/gm_names.h"
 #include "refdata/instrument_definition.h"
 #include "sysex/manufacturers.h"
+#include "sysex/sysex_decoder.h"
 
 namespace seqlens {
 namespace {
@@ -94,7 +95,8 @@ public:
     JsonLines(CMidiSource& source, std::FILE* out, bool crlf)
         : source_(source), ctx_(source.context()), out_(out), crlf_(crlf), json_(buffer_) {}
 
-    void event(size_t index, std::string_view line, bool hex) {
+    // `fresh`: the line was built just now, so the SysEx decoder's notes are this event's.
+    void event(size_t index, std::string_view line, bool hex, bool fresh) {
         const CMidiEvent& e = source_.event(index);
         json_.StartObject();
         const EventPlace* place = source_.place(index);
@@ -106,6 +108,7 @@ public:
         number("bar", e.time().bar);
         number("beat", e.time().beat);
         number("tick", e.time().tick);
+        fresh_ = fresh;
         fields(e);
         text("line", line);
         if (hex) {
@@ -171,6 +174,7 @@ private:
     Buffer buffer_;
     Writer json_;
     std::string hex_;
+    bool fresh_ = false;
     // Names looked up again for the fields: their facts and messages were
     // recorded when the lines were built, so these lookups keep theirs here.
     SummaryState lookupFacts_;
@@ -350,6 +354,10 @@ void JsonLines::sysExFields(const CMidiEvent& e) {
     text("manufacturer", manufacturerText(id));
     number("manufacturer_id", id);
     text("family", sysExFamily(body, count));
+    if (fresh_ && ctx_.decoder && !ctx_.decoder->parameterName().empty()) {
+        text("parameter", ctx_.decoder->parameterName());
+        text("value_text", ctx_.decoder->parameterValue());
+    }
     key("bytes");
     json_.StartArray();
     json_.Uint(0xF0);
@@ -443,7 +451,8 @@ bool writeJsonLines(CMidiSource& source, const AnalysisOptions& options, std::FI
         CMidiEvent& event = source.event(i);
         EventShown shown = eventShown(event, options);
         if (!shown.shown) continue;
-        json.event(i, event.lineView(ctx, scratch, &source.textStore()), shown.hex);
+        bool fresh = !event.formatted();
+        json.event(i, event.lineView(ctx, scratch, &source.textStore()), shown.hex, fresh);
     }
     if (options.eventMask & EventSwitch::Summary) json.summary();
     return json.finish();

@@ -109,6 +109,7 @@ Bytes richFixture() {
         .meta(0, 0x59, {0xFD, 0x01})                               // 3 flats, minor
         .sysex(0, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7})  // XG System On
         .sysex(0, {0x43, 0x10, 0x4C, 0x02, 0x01, 0x00, 0x01, 0x00, 0xF7})  // XG reverb type
+        .sysex(0, {0x43, 0x10, 0x4C, 0x08, 0x00, 0x0E, 0x50, 0xF7})  // XG part 1 pan: 0x50 - 64 = 16
         .end(200);
     Track second;
     second.ev(10, {0xB0, 0, 1})          // bank select MSB 1
@@ -188,6 +189,9 @@ TEST_F(JsonLines, EventsCarryTheirPlaceKindAndValues) {
         {"sysex", 0, "manufacturer", "Yamaha"},
         {"sysex", 1, "family", "xg_effect"},
         {"mtrk", 0, "chunk", "MTrk"},
+        {"sysex", 2, "family", "xg"},
+        {"sysex", 2, "parameter", "Pan"},
+        {"sysex", 2, "value_text", "16"},
         {"control_change", 6, "parameter_type", "rpn"},
     };
     for (const TextCase& c : texts) {
@@ -210,6 +214,7 @@ TEST_F(JsonLines, EventsCarryTheirPlaceKindAndValues) {
     for (const auto& b : (*systemOn)["bytes"].GetArray()) bytes.push_back(b.GetInt());
     EXPECT_EQ(bytes, (std::vector<int>{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}));
     EXPECT_FALSE(systemOn->HasMember("hex"));
+    EXPECT_FALSE(systemOn->HasMember("parameter"));  // a switch, not a parameter with a value
 
     // The summary comes last with the facts as fields.
     const rapidjson::Document& last = objects.back();
