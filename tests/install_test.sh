@@ -15,6 +15,7 @@ fail() { echo "FAILED: $*"; failed=1; }
 [ -x "$dest/usr/bin/seqlens-cli" ] || fail "no usr/bin/seqlens-cli"
 [ -f "$page" ] || fail "no manual page at usr/share/man/man1"
 [ -f "$completion" ] || fail "no completion at usr/share/bash-completion/completions"
+[ -f "$dest/usr/share/doc/seqlens/seqlens-jsonl.schema.json" ] || fail "no JSON Schema at usr/share/doc/seqlens"
 
 if [ -f "$page" ]; then
     rendered="$(MANWIDTH=80 man --warnings -l "$page" 2> "$dest/man.err" | col -b)"
