@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/source_report.h"
 #include "core/protocol.h"
 #include "core/source.h"
 #include "core/text.h"
@@ -363,7 +365,7 @@ std::vector<uint8_t> readStandardInput() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CommandLine line;
     if (int status = readCommandLine(argc, argv, line); status >= 0) return status;
     const std::string source = line.sources.empty() ? std::string() : line.sources.front();
@@ -470,20 +472,9 @@ int main(int argc, char** argv) {
         usageError("protocol file " + line.output + " is not empty: use --append or --clear");
 
     CMidiSource parsed = source == "-" ? CMidiSource(source, readStandardInput(), env) : CMidiSource(source, env);
-    int status = 0;
-    if (parsed.readError() != ReadError::Ok) {
-        if (parsed.readError() == ReadError::OpenSource) {
-            // Nothing was read, so there is no protocol to write.
-            std::FILE* probe = source.empty() ? nullptr : std::fopen(source.c_str(), "rb");
-            std::string cause = probe ? "" : std::string(" (") + std::strerror(errno) + ")";
-            if (probe) std::fclose(probe);
-            std::fprintf(stderr, "seqlens-cli: %s: %s%s\n", source.c_str(), readErrorText(parsed.readError()),
-                         cause.c_str());
-            return 1;
-        }
-        std::fprintf(stderr, "seqlens-cli: %s: %s\n", source.c_str(), readErrorText(parsed.readError()));
-        status = 1;
-    }
+    int status = reportSource(parsed, source);
+    // Nothing was read, so there is no protocol to write.
+    if (parsed.readError() == ReadError::OpenSource) return status;
 
     if (line.format == "jsonl") return writeJsonLinesOutput(parsed, options, line.output, line.clear, line.crlf) ? status : 2;
     if (line.output.empty()) {
@@ -510,4 +501,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     return status;
+} catch (const std::bad_alloc&) {
+    // Whatever ran out of memory, the run ends with one line, never an abort.
+    std::fputs("seqlens-cli: not enough memory: the run was stopped\n", stderr);
+    return 2;
 }
