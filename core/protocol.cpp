@@ -344,23 +344,28 @@ AnalysisOptions fullProtocolOptions() {
     return options;
 }
 
+EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options) {
+    uint32_t category = event.categoryMask();
+    if (!(options.eventMask & category)) return {};
+    if (category & Category::ChannelGroup) {
+        if ((event.channelBits() & options.channelMask) != event.channelBits()) return {};
+        return {true, (options.eventMask & EventSwitch::HexChannel) != 0};
+    }
+    if (category & Category::MetaGroup) {
+        if (!(event.metaKind() & options.metaMask)) return {};
+        return {true, (options.eventMask & EventSwitch::HexMeta) != 0};
+    }
+    if (category & Category::SysEx) return {true, (options.eventMask & EventSwitch::HexSysEx) != 0};
+    return {true, false};
+}
+
 namespace {
 
 // Whether the filters pass `event`; `hex` tells whether its hex dump goes above its line.
 bool passes(const CMidiEvent& event, const AnalysisOptions& options, bool& hex) {
-    uint32_t category = event.categoryMask();
-    if (!(options.eventMask & category)) return false;
-    hex = false;
-    if (category & Category::ChannelGroup) {
-        if ((event.channelBits() & options.channelMask) != event.channelBits()) return false;
-        hex = options.eventMask & EventSwitch::HexChannel;
-    } else if (category & Category::MetaGroup) {
-        if (!(event.metaKind() & options.metaMask)) return false;
-        hex = options.eventMask & EventSwitch::HexMeta;
-    } else if (category & Category::SysEx) {
-        hex = options.eventMask & EventSwitch::HexSysEx;
-    }
-    return true;
+    EventShown shown = eventShown(event, options);
+    hex = shown.hex;
+    return shown.shown;
 }
 
 void writeHeader(const SourceContext& ctx, LineWriter& out) {
@@ -528,12 +533,12 @@ bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& op
     for (size_t i = 0; i < source.eventCount(); ++i) {
         if (i % 4096 == 0 && ((progress && !(*progress)(i, source.eventCount())) || out.failed())) return false;
         CMidiEvent& event = source.event(i);
-        bool hex = false;
-        if (!passes(event, options, hex)) continue;
+        EventShown shown = eventShown(event, options);
+        if (!shown.shown) continue;
         line.clear();
         // Formats first (before the hex dump, as a request for the dump would).
         std::string_view text = event.lineView(ctx, scratch, &source.textStore());
-        if (hex) event.appendHexDump(line);
+        if (shown.hex) event.appendHexDump(line);
         line.append(text);
         out.writeLine(line);
     }

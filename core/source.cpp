@@ -41,6 +41,33 @@ FileKind fileKindOf(const std::string& path) {
     return FileKind::Other;
 }
 
+FileKind fileKindFromContent(std::span<const uint8_t> bytes, size_t& dataOffset, size_t& dataLength) {
+    dataOffset = 0;
+    dataLength = bytes.size();
+    auto startsWith = [&](size_t at, const char* id) {
+        return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, id, 4) == 0;
+    };
+    if (startsWith(0, "MThd")) return FileKind::Midi;
+    if (!bytes.empty() && bytes[0] == 0xF0) return FileKind::SysExBank;
+    if (!startsWith(0, "RIFF") || !startsWith(8, "RMID")) return FileKind::Other;
+    // RIFF chunks: ID, little-endian length, content padded to an even length.
+    size_t at = 12;
+    while (at <= bytes.size() && bytes.size() - at >= 8) {
+        size_t length = size_t{bytes[at + 4]} | size_t{bytes[at + 5]} << 8 | size_t{bytes[at + 6]} << 16 |
+                        size_t{bytes[at + 7]} << 24;
+        size_t content = at + 8;
+        size_t held = std::min(length, bytes.size() - content);
+        if (startsWith(at, "data")) {
+            dataOffset = content;
+            dataLength = held;
+            return FileKind::Midi;
+        }
+        if (held < length) break;
+        at = content + length + (length & 1);
+    }
+    return FileKind::Other;
+}
+
 std::string truncationText(const SourceTruncation& cut) {
     std::string text = "truncated: ";
     if (cut.chunk > 0) appendFormat(text, "%s %i, ", cut.track ? "Track" : "Chunk", cut.chunk);
@@ -99,6 +126,8 @@ std::string readSourceFile(const std::string& path, FileKind kind, std::vector<u
     if (std::ferror(file.get())) return std::strerror(errno);
     if (bytes.size() < head) return {};
     bool fits = kind == FileKind::SysExBank ? bytes[0] == 0xF0 : std::memcmp(bytes.data(), "MThd", 4) == 0;
+    // A name without a kind of its own may hold a RIFF wrapper around a MIDI file.
+    if (kind == FileKind::Other && std::memcmp(bytes.data(), "RIFF", 4) == 0) fits = true;
     if (!fits) return {};
 
     // One read of the whole file when its size is known; then read on to the
@@ -125,6 +154,7 @@ struct ChannelVoiceState {
     CRpnEvent* pendingRpn = nullptr;
     std::optional<BankProgram> bankHolder;
     std::optional<BankProgram> lastProgram;
+    EventPlace nrpnPlace, rpnPlace;  // where the pending groups began
 };
 
 }  // namespace
@@ -196,8 +226,14 @@ private:
         if (!room) room = src_.arena_.allocate(sizeof(E), alignof(E));
         E* event = new (room) E(ctx_, p, static_cast<int32_t>(ticks_), item_.data(),
                                 static_cast<int32_t>(item_.size()), statusInFile_, eventBarOffset());
-        list(event, transient);
+        list(event, transient, here());
         return *event;
+    }
+    // The chunk being read and its tick count so far.
+    EventPlace here() const { return {ctx_.summary.chunkCount, ctx_.trackTickCount}; }
+    void push(CMidiEvent* event, const EventPlace& place) {
+        src_.events_.push_back(event);
+        if (ctx_.env.keepPlaces) src_.places_.push_back(place);
     }
     // The bar offset (frame count) the events take: the meter's and the folded bars (frames).
     int32_t eventBarOffset() const {
@@ -223,9 +259,9 @@ private:
         return transient_ + at;
     }
     // Adds the event to the list, or (one-shot) to the events of this step.
-    void list(CMidiEvent* event, bool transient) {
+    void list(CMidiEvent* event, bool transient, const EventPlace& place) {
         if (!consumer_) {
-            src_.events_.push_back(event);
+            push(event, place);
             return;
         }
         ready_.push_back({event, transient});
@@ -599,19 +635,21 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
         if (!state.bankHolder) state.bankHolder = BankProgram::defaultsFor(event.channel());
         return *state.bankHolder;
     };
-    auto startGroup = [&](auto*& pending) {
+    auto startGroup = [&](auto*& pending, EventPlace& place) {
         using Group = std::remove_pointer_t<std::remove_reference_t<decltype(pending)>>;
-        if (!pending)
+        if (!pending) {
             pending = src_.create<Group>(ctx_, p, static_cast<int32_t>(ticks_), item_.data(), 1, false, eventBarOffset());
+            place = here();
+        }
         return pending;
     };
     switch (event.controller()) {
         case 0: holder().bankMsb = event.value(); return;
         case 32: holder().bankLsb = event.value(); return;
-        case 99: startGroup(state.pendingNrpn)->parameterMsb = &event; completion(state, true); return;
-        case 98: startGroup(state.pendingNrpn)->parameterLsb = &event; completion(state, true); return;
-        case 101: startGroup(state.pendingRpn)->parameterMsb = &event; completion(state, false); return;
-        case 100: startGroup(state.pendingRpn)->parameterLsb = &event; completion(state, false); return;
+        case 99: startGroup(state.pendingNrpn, state.nrpnPlace)->parameterMsb = &event; completion(state, true); return;
+        case 98: startGroup(state.pendingNrpn, state.nrpnPlace)->parameterLsb = &event; completion(state, true); return;
+        case 101: startGroup(state.pendingRpn, state.rpnPlace)->parameterMsb = &event; completion(state, false); return;
+        case 100: startGroup(state.pendingRpn, state.rpnPlace)->parameterLsb = &event; completion(state, false); return;
         case 6:
         case 38: {
             auto slot = [&](CParameterNumberEvent& group) -> const CControlChangeEvent*& {
@@ -633,12 +671,12 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
 void CMidiSource::Reader::completion(ChannelVoiceState& state, bool nrpn) {
     if (nrpn) {
         if (state.pendingNrpn && state.pendingNrpn->isComplete()) {
-            list(state.pendingNrpn, false);
+            list(state.pendingNrpn, false, state.nrpnPlace);
             state.pendingNrpn = nullptr;
         }
     } else {
         if (state.pendingRpn && state.pendingRpn->isComplete()) {
-            list(state.pendingRpn, false);
+            list(state.pendingRpn, false, state.rpnPlace);
             state.pendingRpn = nullptr;
         }
     }
@@ -768,13 +806,29 @@ bool CMidiSource::read(std::span<const uint8_t> bytes, bool opened, EventConsume
         return true;
     }
     ctx_.fileKind = fileKindOf(ctx_.sourcePath);
+    // A name without a kind of its own (standard input, .kar, .rmi, none):
+    // the first bytes tell it, and a RIFF wrapper is taken off.
+    std::vector<uint8_t> unwrapped;
+    if (ctx_.fileKind == FileKind::Other) {
+        size_t offset = 0, length = 0;
+        ctx_.fileKind = fileKindFromContent(bytes, offset, length);
+        if (offset > 0) {
+            auto start = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
+            unwrapped.assign(start, start + static_cast<std::ptrdiff_t>(length));
+            ctx_.dataOffset = static_cast<uint32_t>(offset);
+        }
+    }
+    std::span<const uint8_t> data = ctx_.dataOffset > 0 ? std::span<const uint8_t>(unwrapped) : bytes;
     ctx_.decoder = std::make_unique<SysExDecoder>();
     // Every event takes at least two bytes of the file (delta time and one
     // byte), an RPN or NRPN group at least eight, so this never grows; pages
     // of it that stay unused are never touched. Beyond 128 million events
     // (files of gigabytes) the list grows as it goes.
-    if (!consumer) events_.reserve(std::min<size_t>(bytes.size() / 2 + bytes.size() / 8 + 16, size_t{1} << 27));
-    Reader reader(*this, bytes, consumer, readMessages ? *readMessages : ctx_.sink());
+    if (!consumer) {
+        events_.reserve(std::min<size_t>(data.size() / 2 + data.size() / 8 + 16, size_t{1} << 27));
+        if (ctx_.env.keepPlaces) places_.reserve(events_.capacity());
+    }
+    Reader reader(*this, data, consumer, readMessages ? *readMessages : ctx_.sink());
     readError_ = ctx_.fileKind == FileKind::SysExBank ? reader.readSysExBank() : reader.readSmf();
     if (consumer) reader.handOn();  // what the last step read
     for (auto& state : reader.channels_) {

@@ -51,6 +51,12 @@ public:
     virtual bool consume(CMidiEvent& event) = 0;
 };
 
+// The kind of a source whose name says none, from its first bytes: "MThd" a
+// MIDI file, F0 a SysEx bank, a RIFF "RMID" wrapper the MIDI file in its
+// "data" chunk (`dataOffset` and `dataLength` say where it lies). Other
+// content stays FileKind::Other.
+FileKind fileKindFromContent(std::span<const uint8_t> bytes, size_t& dataOffset, size_t& dataLength);
+
 // How the end of the file cut a source short: a declared length (a chunk's, a
 // meta event's, a SysEx message's) that runs past the end of the file, or the
 // end of the file inside an item. What was read stays as it is.
@@ -114,6 +120,10 @@ public:
     size_t eventStorageBytes() const { return arena_.reserved() + events_.size() * sizeof(CMidiEvent*); }
     size_t textStorageBytes() const { return texts_.reserved(); }
 
+    // Chunk and tick count of event `index`; null unless the environment
+    // asked the reader to keep them.
+    const EventPlace* place(size_t index) const { return index < places_.size() ? &places_[index] : nullptr; }
+
     SourceContext& context() { return ctx_; }
     const SourceContext& context() const { return ctx_; }
 
@@ -144,6 +154,7 @@ private:
     // RPN and NRPN groups still incomplete when reading ended: never listed,
     // still counted, kept with the source.
     std::vector<CMidiEvent*> pending_;
+    std::vector<EventPlace> places_;  // beside events_, when kept
     int16_t readError_ = ReadError::Ok;
     SourceUse use_ = SourceUse::Kept;
     // One-shot: the file's bytes until the output pass reads them, and the

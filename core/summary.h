@@ -2,6 +2,8 @@
 // resolution, counts and polyphony.
 #pragma once
 
+#include <cstdint>
+
 namespace seqlens {
 
 class CMidiEvent;
@@ -15,5 +17,14 @@ void writeSummary(CMidiSource& source, LineWriter& out);
 // shown or not. A kept source looks through its events; a one-shot reading
 // tells each event here as it passes, and the flags land in the context.
 void recordSystemOn(const CMidiEvent& event, SourceContext& ctx);
+
+// The entries of the summary's contents line, as facts.
+struct SummaryContents {
+    bool gm = false, xg = false, xf = false, gs = false, gm2 = false, lyrics = false, chords = false;
+    bool yamahaStyle = false, ots = false, musicFinder = false, unknownPatches = false;
+};
+SummaryContents summaryContents(CMidiSource& source);
+// The tempo the summary gives: clocks per second x 60 / PPQN, toward zero.
+int32_t summaryBeatsPerMinute(const SourceContext& ctx);
 
 }  // namespace seqlens
