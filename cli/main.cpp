@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/picture_command.h"
 #include "core/protocol.h"
 #include "core/source.h"
 #include "core/text.h"
@@ -214,7 +215,7 @@ constexpr const char* ExitStatus =
 
 // Reads the command line into `line`; returns the exit status when the run ends
 // here (--help, --version), -1 when it goes on. Usage errors end the process.
-int readCommandLine(int argc, char** argv, CommandLine& line) {
+int readCommandLine(int argc, char** argv, CommandLine& line, cli::PictureCommand& picture) {
     CLI::App app(Description, "seqlens-cli");
     app.formatter(std::make_shared<HelpLayout>());
     app.footer(ExitStatus);
@@ -233,6 +234,7 @@ int readCommandLine(int argc, char** argv, CommandLine& line) {
         ->group("");
     app.set_help_flag("-h,--help", "show this help and exit")->group(HelpGroup);
     app.set_version_flag("--version", "seqlens-cli 0.1", "show the version and exit")->group(HelpGroup);
+    cli::addPictureCommand(app, picture);
 
     try {
         app.parse(argc, argv);
@@ -265,7 +267,9 @@ bool fileIsEmptyOrMissing(const std::string& path) {
 
 int main(int argc, char** argv) {
     CommandLine line;
-    if (int status = readCommandLine(argc, argv, line); status >= 0) return status;
+    cli::PictureCommand picture;
+    if (int status = readCommandLine(argc, argv, line, picture); status >= 0) return status;
+    if (cli::pictureChosen(picture)) return cli::runPictureCommand(picture);
     const std::string source = line.sources.empty() ? std::string() : line.sources.front();
 
     StderrSink sink;

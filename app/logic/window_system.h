@@ -12,6 +12,8 @@
 
 namespace seqlens {
 
+class CMidiSource;
+
 // The read-only edit fields of the main dialog, by control number.
 enum class Field : int {
     Source = 1059,
@@ -57,6 +59,9 @@ public:
     virtual void setBusy(bool busy) = 0;
     // Opens a document with the program the desktop associates with it; does not wait.
     virtual void openDocument(const std::string& path) = 0;
+    // Opens a window with the overview picture of `source` (drawn at once, so
+    // the window does not need the source afterwards). Does not wait.
+    virtual void showPicture(CMidiSource& source) = 0;
 
     // The dialog's own controls.
     virtual void showText(Field field, const std::string& text) = 0;

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "app/qt/picture_window.h"
 #include "app/qt/program_icon.h"
 #include "app/qt/small_dialogs.h"
 
@@ -84,7 +85,7 @@ void SeqlensWindow::buildControls() {
     // Tab order follows creation: pickers, check boxes, then the row of buttons.
     auto isButtonRow = [](int control) {
         return control == Control::Info || control == Control::Run || control == Control::View ||
-               control == Control::Exit;
+               control == Control::Picture || control == Control::Exit;
     };
     auto makeControl = [this, &place, &pickerImage](const ControlRecord& record) {
         QWidget* widget = nullptr;
@@ -156,6 +157,7 @@ void SeqlensWindow::onButton(int control) {
         case Control::EffectPicker: return logic_->chooseEffectDefinition();
         case Control::Run: return logic_->run();
         case Control::View: return logic_->view();
+        case Control::Picture: return logic_->picture();
         case Control::Info: return logic_->about();
         case Control::Exit: return logic_->exit();
         default: return;
@@ -258,6 +260,13 @@ void SeqlensWindow::setBusy(bool busy) {
 // The path goes to the desktop's opener as a file URL, never through a shell.
 void SeqlensWindow::openDocument(const std::string& path) {
     if (openUrl) openUrl(QUrl::fromLocalFile(fromPath(path)));
+}
+
+void SeqlensWindow::showPicture(CMidiSource& source) {
+    setBusy(true);
+    auto* window = new PictureWindow(source, this);
+    setBusy(false);
+    window->show();
 }
 
 void SeqlensWindow::showText(Field field, const std::string& text) {

@@ -48,6 +48,7 @@ public:
     void showAbout() override;
     void setBusy(bool busy) override;
     void openDocument(const std::string& path) override;
+    void showPicture(CMidiSource& source) override;
     void showText(Field field, const std::string& text) override;
     void refreshCheckBoxes() override;
     void setFocus(int control) override;

@@ -36,6 +36,7 @@ public:
     int aboutBoxes = 0;
     std::vector<bool> busyCalls;
     std::vector<std::string> opened;
+    std::vector<CMidiSource*> pictures;  // sources whose picture was shown
     std::map<Field, std::string> fields;
     int focus = 0;
     std::optional<bool> ended;
@@ -84,6 +85,7 @@ public:
     void showAbout() override { ++aboutBoxes; }
     void setBusy(bool busy) override { busyCalls.push_back(busy); }
     void openDocument(const std::string& path) override { opened.push_back(path); }
+    void showPicture(CMidiSource& source) override { pictures.push_back(&source); }
     void showText(Field field, const std::string& text) override { fields[field] = text; }
     void refreshCheckBoxes() override {}
     void setFocus(int control) override { focus = control; }
