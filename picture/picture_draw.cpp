@@ -258,7 +258,8 @@ void drawTempo(cairo_t* cr, const Picture& pic, const Lane& lane) {
         hi = std::max(hi, step.value);
     }
     font(cr, 8);
-    text(cr, 8, lane.top + 22, strFormat("%.4g-%.4g bpm", lo, hi), {0.4, 0.4, 0.4});
+    text(cr, 8, lane.top + 22, hi - lo < 0.05 ? strFormat("%.4g bpm", lo) : strFormat("%.4g-%.4g bpm", lo, hi),
+         {0.4, 0.4, 0.4});
     if (hi - lo < 1e-9) {
         lo -= 10;
         hi += 10;
