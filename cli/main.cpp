@@ -63,32 +63,40 @@ std::vector<std::string> splitList(const std::string& list) {
     return items;
 }
 
-struct Named {
-    const char* name;
-    uint32_t eventBits;
-    uint32_t channelBits;
-};
+// The filter names of --events (kinds without a meta-mask bit, then "meta")
+// or of --meta (kinds with one), from the table of event kinds.
+std::vector<const char*> filterNames(bool meta) {
+    std::vector<const char*> names;
+    for (const EventKindRecord& row : EventKinds)
+        if (row.cliNames[0] && (row.metaKind != 0) == meta) names.push_back(row.cliNames[0]);
+    if (!meta) names.push_back("meta");
+    return names;
+}
 
-// Event kinds: the event-mask bits and the matching channel-mask kind bits.
-constexpr Named EventKinds[] = {
-    {"notes", 0x3, 0x10000},          {"aftertouch", 0x4, 0x20000}, {"control", 0x8, 0x40000},
-    {"program", 0x10, 0x80000},       {"pressure", 0x20, 0x100000}, {"pitchwheel", 0x40, 0x200000},
-    {"pitch", 0x40, 0x200000},        {"sysex", 0x80, 0},           {"system", 0x100, 0},
-    {"meta", 0x3FFFE00, 0},
-};
+// The row of a name given to --events (meta: to --meta), or null.
+const EventKindRecord* findFilterName(const std::string& name, bool meta) {
+    const EventKindRecord* row = findCliName(name);
+    return row && (row->metaKind != 0) == meta ? row : nullptr;
+}
 
-constexpr Named MetaKinds[] = {
-    {"sequence", 0x1, 0},  {"seqnum", 0x1, 0},  {"text", 0x2, 0},    {"copyright", 0x4, 0}, {"name", 0x8, 0},
-    {"instrument", 0x10, 0}, {"lyric", 0x20, 0}, {"marker", 0x40, 0},  {"cue", 0x80, 0},
-    {"prefix", 0x100, 0}, {"port", 0x200, 0},   {"chunks", 0x400, 0},  {"tempo", 0x800, 0},
-    {"smpte", 0x1000, 0}, {"timesig", 0x2000, 0}, {"keysig", 0x4000, 0}, {"xf", 0x8000, 0},
-};
-
-template <size_t N>
-const Named* findNamed(const Named (&table)[N], const std::string& name) {
-    for (const Named& entry : table)
-        if (name == entry.name) return &entry;
-    return nullptr;
+// "<intro> name, name, ..., all, none", broken into lines of at most 56 characters.
+std::string filterHelp(const char* intro, bool meta) {
+    std::vector<const char*> names = filterNames(meta);
+    names.push_back("all");
+    names.push_back("none");
+    std::string text = intro;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string word = std::string(names[i]) + (i + 1 < names.size() ? "," : "");
+        if (text.size() - lineStart + 1 + word.size() > 56) {
+            text += '\n';
+            lineStart = text.size();
+        } else {
+            text += ' ';
+        }
+        text += word;
+    }
+    return text;
 }
 
 int parseIndexOrName(const std::string& wanted, const std::vector<std::string>& names) {
@@ -142,14 +150,13 @@ constexpr OptionRow Options[] = {
      "clear a non-empty FILE first\n(a non-empty FILE needs one of the two)"},
     {"--crlf", nullptr, "Output", nullptr, &CommandLine::crlf, "end the lines on standard output in CR LF too"},
     {"--no-summary", nullptr, "Output", nullptr, &CommandLine::noSummary, "leave out the summary at the end"},
-    {"--hex", "LIST", "Output", &CommandLine::hex, nullptr, "hex dumps above the lines of: midi, meta, sysex, all"},
+    {"--hex", "LIST", "Output", &CommandLine::hex, nullptr, nullptr},  // from the table of switches
     {"-e,--events", "LIST", "Filters (default: everything)", &CommandLine::events, nullptr,
-     "event kinds: notes, aftertouch, control, program,\npressure, pitchwheel, sysex, system, meta, all, none"},
+     nullptr},  // from the table of event kinds
     {"-c,--channels", "LIST", "Filters (default: everything)", &CommandLine::channels, nullptr,
      "MIDI channels 1-16, ranges like 1-4, or all"},
     {"-m,--meta", "LIST", "Filters (default: everything)", &CommandLine::metas, nullptr,
-     "meta kinds: sequence, text, copyright, name, instrument,\nlyric, marker, cue, prefix, port, chunks, tempo, "
-     "smpte,\ntimesig, keysig, xf, all, none"},
+     nullptr},  // from the table of event kinds
     {"--no-sysex", nullptr, "Filters (default: everything)", nullptr, &CommandLine::noSysEx,
      "leave out system-exclusive messages"},
     {"--no-system", nullptr, "Filters (default: everything)", nullptr, &CommandLine::noSystem,
@@ -167,6 +174,16 @@ constexpr OptionRow Options[] = {
     {"--list-models", nullptr, "Names", nullptr, &CommandLine::listModels,
      "print the models of the .4xg file and exit"},
 };
+
+// The help of the options whose names come from the tables (a null help in Options).
+std::string listHelp(std::string CommandLine::*text) {
+    if (text == &CommandLine::events) return filterHelp("event kinds:", false);
+    if (text == &CommandLine::metas) return filterHelp("meta kinds:", true);
+    std::string help = "hex dumps above the lines of:";
+    for (const EventSwitchRecord& row : EventSwitches)
+        if (row.hexNames[0]) help += std::string(" ") + row.hexNames[0] + ",";
+    return help + " all";
+}
 
 constexpr const char* HelpGroup = "Help";
 
@@ -224,8 +241,9 @@ int readCommandLine(int argc, char** argv, CommandLine& line, cli::PictureComman
     // Unknown options are collected and named below, in the tool's own words.
     app.allow_extras();
     for (const OptionRow& row : Options) {
-        CLI::Option* option = row.text ? app.add_option(row.names, line.*row.text, row.help)->type_name(row.label)
-                                       : app.add_flag(row.names, line.*row.flag, row.help);
+        std::string help = row.help ? row.help : listHelp(row.text);
+        CLI::Option* option = row.text ? app.add_option(row.names, line.*row.text, help)->type_name(row.label)
+                                       : app.add_flag(row.names, line.*row.flag, help);
         option->group(row.group);
     }
     // Every word that is not an option lands here, so that a second source is named as such.
@@ -320,21 +338,23 @@ int main(int argc, char** argv) {
         options = {parseMask(words[0]), parseMask(words[1]), parseMask(words[2])};
     } else {
         for (const std::string& item : splitList(line.events)) {
+            if (item == "all" || item == "meta") options.eventMask |= Category::MetaGroup;
             if (item == "all") {
-                for (const Named& kind : EventKinds) {
-                    options.eventMask |= kind.eventBits;
-                    options.channelMask |= kind.channelBits;
+                for (const EventKindRecord& kind : EventKinds) {
+                    if (kind.metaKind) continue;
+                    options.eventMask |= filterBits(kind).event;
+                    options.channelMask |= filterBits(kind).channel;
                 }
-            } else if (item != "none") {
-                const Named* kind = findNamed(EventKinds, item);
+            } else if (item != "none" && item != "meta") {
+                const EventKindRecord* kind = findFilterName(item, false);
                 if (!kind) usageError("unknown event kind " + item);
-                options.eventMask |= kind->eventBits;
-                options.channelMask |= kind->channelBits;
+                options.eventMask |= filterBits(*kind).event;
+                options.channelMask |= filterBits(*kind).channel;
             }
         }
         for (const std::string& item : splitList(line.channels)) {
             if (item == "all") {
-                options.channelMask |= 0xFFFF;
+                options.channelMask |= AllChannelBits;
                 continue;
             }
             int first = 0, last = 0;
@@ -346,20 +366,17 @@ int main(int argc, char** argv) {
             for (int c = first; c <= last; ++c) options.channelMask |= ChannelBit(c - 1);
         }
         for (const std::string& item : splitList(line.metas)) {
-            if (item == "all") options.metaMask |= 0xFFFF;
+            if (item == "all") options.metaMask |= AllMetaKinds;
             else if (item != "none") {
-                const Named* kind = findNamed(MetaKinds, item);
+                const EventKindRecord* kind = findFilterName(item, true);
                 if (!kind) usageError("unknown meta kind " + item);
-                options.metaMask |= kind->eventBits;
+                options.metaMask |= filterBits(*kind).meta;
             }
         }
         if (options.metaMask == 0) options.eventMask &= ~Category::MetaGroup;
         for (const std::string& item : splitList(line.hex)) {
-            if (item == "midi" || item == "channel") options.eventMask |= EventSwitch::HexChannel;
-            else if (item == "meta") options.eventMask |= EventSwitch::HexMeta;
-            else if (item == "sysex") options.eventMask |= EventSwitch::HexSysEx;
-            else if (item == "all")
-                options.eventMask |= EventSwitch::HexChannel | EventSwitch::HexMeta | EventSwitch::HexSysEx;
+            if (item == "all") options.eventMask |= AllHexSwitches;
+            else if (const EventSwitchRecord* dump = findHexName(item)) options.eventMask |= dump->bit;
             else usageError("unknown hex dump kind " + item);
         }
         if (line.noSysEx) options.eventMask &= ~Category::SysEx;

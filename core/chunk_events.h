@@ -11,7 +11,7 @@ class CChunkEvent : public CMidiEvent {
 public:
     using CMidiEvent::CMidiEvent;
     uint32_t categoryMask() const override { return Category::EndOfTrack; }
-    uint32_t metaKind() const override { return 0x400; }
+    uint32_t metaKind() const override { return eventKind(EventKind::EndOfTrack).metaKind; }
     int16_t typeCode() const override { return 2; }
 };
 

@@ -1,5 +1,6 @@
 #include "core/event.h"
 
+#include <array>
 #include <cstring>
 
 #include "core/arena.h"
@@ -229,14 +230,19 @@ void CMidiEvent::appendHexDump(std::string& hex) const {
 
 namespace {
 
-// Meta types in the order of their category and kind bits.
-constexpr uint8_t MetaTypes[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
-                                 0x20, 0x21, 0x2F, 0x51, 0x54, 0x58, 0x59, 0x7F};
+// The row of each meta type byte below 0x80 (-1: no kind), made from the table
+// once at compile time: the output pass asks for every meta event's bits.
+constexpr std::array<int8_t, 128> MetaRows = [] {
+    std::array<int8_t, 128> rows{};
+    rows.fill(-1);
+    for (size_t i = 0; i < EventKinds.size(); ++i)
+        if (EventKinds[i].metaType >= 0) rows[static_cast<size_t>(EventKinds[i].metaType)] = static_cast<int8_t>(i);
+    return rows;
+}();
 
-int metaIndex(uint8_t type) {
-    for (int i = 0; i < static_cast<int>(sizeof MetaTypes); ++i)
-        if (MetaTypes[i] == type) return i;
-    return -1;
+const EventKindRecord* metaRow(uint8_t type) {
+    int8_t row = type < MetaRows.size() ? MetaRows[type] : -1;
+    return row < 0 ? nullptr : &EventKinds[static_cast<size_t>(row)];
 }
 
 }  // namespace
@@ -248,18 +254,18 @@ CMetaEvent::CMetaEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
 }
 
 uint32_t CMetaEvent::categoryMask() const {
-    int i = metaIndex(metaType());
-    return i < 0 ? 0 : uint32_t{0x200} << i;
+    const EventKindRecord* row = metaRow(metaType());
+    return row ? row->category : 0;
 }
 
 uint32_t CMetaEvent::metaKind() const {
-    int i = metaIndex(metaType());
-    return i < 0 ? 0 : uint32_t{1} << i;
+    const EventKindRecord* row = metaRow(metaType());
+    return row ? row->metaKind : 0;
 }
 
 int16_t CMetaEvent::metaCode() const {
-    int i = metaIndex(metaType());
-    return static_cast<int16_t>(i < 0 ? -1 : 22 + i);
+    const EventKindRecord* row = metaRow(metaType());
+    return row ? metaCodeOf(*row) : int16_t{-1};
 }
 
 int32_t CMetaEvent::payloadOffset() const {
@@ -276,6 +282,24 @@ int32_t CMetaEvent::payloadLength() const {
 
 std::string CMetaEvent::payloadText() const {
     return std::string(reinterpret_cast<const char*>(payload()), static_cast<size_t>(payloadLength()));
+}
+
+const EventKindRecord* eventKindOf(const CMidiEvent& event) {
+    const uint32_t category = event.categoryMask();
+    if (category == 0) return nullptr;
+    // Meta events carry a meta code; the chunk headers, which share End of
+    // Track's bits, carry none and are told apart by their chunk id.
+    const bool chunkHeader = category == Category::EndOfTrack && event.metaCode() < 0;
+    for (const EventKindRecord& row : EventKinds) {
+        if (row.category != category || (row.chunkId != nullptr) != chunkHeader) continue;
+        if (!chunkHeader || (event.length() >= 4 && std::memcmp(event.data(), row.chunkId, 4) == 0)) return &row;
+    }
+    return nullptr;
+}
+
+std::string_view jsonKindName(const CMidiEvent& event) {
+    const EventKindRecord* row = eventKindOf(event);
+    return row ? row->json : std::string_view();
 }
 
 }  // namespace seqlens

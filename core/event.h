@@ -9,40 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/event_kinds.h"
 #include "core/source_context.h"
 
 namespace seqlens {
 
 class Arena;
-
-// The category bits of the filters (bits 0..25 of the event mask).
-namespace Category {
-inline constexpr uint32_t NoteOff = 0x1;
-inline constexpr uint32_t NoteOn = 0x2;
-inline constexpr uint32_t Aftertouch = 0x4;
-inline constexpr uint32_t ControlChange = 0x8;
-inline constexpr uint32_t ProgramChange = 0x10;
-inline constexpr uint32_t ChannelPressure = 0x20;
-inline constexpr uint32_t PitchWheel = 0x40;
-inline constexpr uint32_t ChannelGroup = 0x7F;
-inline constexpr uint32_t SysEx = 0x80;
-inline constexpr uint32_t System = 0x100;
-inline constexpr uint32_t MetaGroup = 0x3FFFE00;
-inline constexpr uint32_t EndOfTrack = 0x80000;  // also every chunk header
-}  // namespace Category
-
-// The channel-message kind bits of the channel mask.
-namespace KindBit {
-inline constexpr uint32_t Notes = 0x10000;
-inline constexpr uint32_t Aftertouch = 0x20000;
-inline constexpr uint32_t ControlChange = 0x40000;
-inline constexpr uint32_t ProgramChange = 0x80000;
-inline constexpr uint32_t ChannelPressure = 0x100000;
-inline constexpr uint32_t PitchWheel = 0x200000;
-}  // namespace KindBit
-
-// 1 shifted left by the channel number (0..15).
-constexpr uint32_t ChannelBit(int channel) { return uint32_t{1} << (channel & 15); }
 
 class CMidiEvent {
 public:
@@ -75,7 +47,7 @@ public:
     virtual int16_t keyNumber() const { return 1; }
     virtual bool usesDrumBank() const { return false; }
 
-    // Classification for the filters.
+    // Classification for the filters (the bits of its row in EventKinds).
     virtual uint32_t categoryMask() const { return 0; }
     virtual uint32_t channelBits() const { return 0; }
     virtual uint32_t metaKind() const { return 0; }
@@ -156,5 +128,11 @@ public:
 private:
     int32_t payloadOffset() const;
 };
+
+// The row of EventKinds an event belongs to, or null for an event of no kind.
+const EventKindRecord* eventKindOf(const CMidiEvent& event);
+// The event's name in machine-readable output ("note_on", "tempo", "mtrk"),
+// empty for an event of no kind.
+std::string_view jsonKindName(const CMidiEvent& event);
 
 }  // namespace seqlens

@@ -97,9 +97,10 @@ const char* CProtocolFile::stateText(int state) {
 
 AnalysisOptions fullProtocolOptions() {
     AnalysisOptions options;
-    options.eventMask = 0x7F | 0x80 | 0x100 | 0x3FFFE00 | EventSwitch::Summary;
-    options.channelMask = 0xFFFF | 0x3F0000;
-    options.metaMask = 0xFFFF;
+    options.eventMask =
+        Category::ChannelGroup | Category::SysEx | Category::System | Category::MetaGroup | EventSwitch::Summary;
+    options.channelMask = AllChannelBits | KindBit::All;
+    options.metaMask = AllMetaKinds;
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/event_kinds.h"
 #include "core/message_sink.h"
 
 namespace seqlens {
@@ -58,14 +59,6 @@ struct AnalysisOptions {
     uint32_t channelMask = 0;
     uint32_t metaMask = 0;
 };
-
-// Switches of the event mask beside the category bits.
-namespace EventSwitch {
-inline constexpr uint32_t Summary = 0x4000000;
-inline constexpr uint32_t HexSysEx = 0x10000000;
-inline constexpr uint32_t HexMeta = 0x20000000;
-inline constexpr uint32_t HexChannel = 0x40000000;
-}  // namespace EventSwitch
 
 // Every kind, channel and meta kind, with the summary and no hex dumps.
 AnalysisOptions fullProtocolOptions();

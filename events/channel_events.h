@@ -45,7 +45,7 @@ class CNoteOffEvent : public CChannelEvent {
 public:
     CNoteOffEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
                   bool statusInFile, int32_t barOffset);
-    uint32_t categoryMask() const override { return 0x1; }
+    uint32_t categoryMask() const override { return Category::NoteOff; }
     int16_t typeCode() const override { return 3; }
     int16_t keyNumber() const override { return byteAt(1); }
 
@@ -58,7 +58,7 @@ class CNoteOnEvent : public CChannelEvent {
 public:
     CNoteOnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
                  bool statusInFile, int32_t barOffset);
-    uint32_t categoryMask() const override { return 0x2; }
+    uint32_t categoryMask() const override { return Category::NoteOn; }
     int16_t typeCode() const override { return 4; }
     int16_t keyNumber() const override { return byteAt(1); }
     bool usesDrumBank() const override { return bank.isPercussion(); }
@@ -75,7 +75,7 @@ class CAftertouchEvent : public CChannelEvent {
 public:
     CAftertouchEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
                      bool statusInFile, int32_t barOffset);
-    uint32_t categoryMask() const override { return 0x4; }
+    uint32_t categoryMask() const override { return Category::Aftertouch; }
     int16_t typeCode() const override { return 5; }
     int16_t keyNumber() const override { return byteAt(1); }
 
@@ -91,7 +91,7 @@ class CControlChangeEvent : public CChannelEvent {
 public:
     CControlChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
                         int32_t length, bool statusInFile, int32_t barOffset);
-    uint32_t categoryMask() const override { return 0x8; }
+    uint32_t categoryMask() const override { return Category::ControlChange; }
     int16_t typeCode() const override { return 6; }
     uint8_t controller() const { return byteAt(1); }
     uint8_t value() const { return byteAt(2); }
@@ -105,7 +105,7 @@ class CProgramChangeEvent : public CChannelEvent {
 public:
     CProgramChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
                         int32_t length, bool statusInFile, int32_t barOffset);
-    uint32_t categoryMask() const override { return 0x10; }
+    uint32_t categoryMask() const override { return Category::ProgramChange; }
     int16_t typeCode() const override { return 7; }
 
     // Filled in by the reader: the bank in force and this program.
@@ -120,7 +120,7 @@ class CChannelPressureEvent : public CChannelEvent {
 public:
     CChannelPressureEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
                           int32_t length, bool statusInFile, int32_t barOffset);
-    uint32_t categoryMask() const override { return 0x20; }
+    uint32_t categoryMask() const override { return Category::ChannelPressure; }
     int16_t typeCode() const override { return 8; }
 
 protected:
@@ -132,7 +132,7 @@ class CPitchWheelEvent : public CChannelEvent {
 public:
     CPitchWheelEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
                      int32_t length, bool statusInFile, int32_t barOffset);
-    uint32_t categoryMask() const override { return 0x40; }
+    uint32_t categoryMask() const override { return Category::PitchWheel; }
     int16_t typeCode() const override { return 9; }
 
 protected:
@@ -145,7 +145,7 @@ protected:
 class CSystemEvent : public CMidiEvent {
 public:
     using CMidiEvent::CMidiEvent;
-    uint32_t categoryMask() const override { return 0x100; }
+    uint32_t categoryMask() const override { return Category::System; }
     int16_t typeCode() const override;
     uint8_t status() const { return byteAt(0); }
 

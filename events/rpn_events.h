@@ -12,7 +12,7 @@ public:
     CParameterNumberEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
                           int32_t length, bool statusInFile, int32_t barOffset);
 
-    uint32_t categoryMask() const override { return 0x8; }
+    uint32_t categoryMask() const override { return Category::ControlChange; }
     uint32_t channelBits() const override { return ChannelBit(channel()) | KindBit::ControlChange; }
     int16_t typeCode() const override { return 6; }
     int16_t channel() const override { return static_cast<int16_t>(byteAt(0) & 15); }

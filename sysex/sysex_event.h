@@ -9,7 +9,7 @@ class SysExEvent : public CMidiEvent {
 public:
     SysExEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
                bool statusInFile, int32_t barOffset);
-    uint32_t categoryMask() const override { return 0x80; }
+    uint32_t categoryMask() const override { return Category::SysEx; }
     int16_t typeCode() const override { return 10; }
 
 protected:

@@ -299,6 +299,84 @@ TEST_F(Cli, FilterOptionsSetTheBitsOfTheMasks) {
     EXPECT_EQ(meta.out.find("<0017>"), std::string::npos);
 }
 
+TEST_F(Cli, EveryFilterNameAndAliasChoosesTheBitsOfItsKinds) {
+    // One event of every kind the names choose.
+    Track t;
+    t.ev(0, {0x90, 60, 100})
+        .ev(0, {0x80, 60, 0})
+        .ev(0, {0xA0, 60, 10})
+        .ev(0, {0xB0, 7, 100})
+        .ev(0, {0xC0, 5})
+        .ev(0, {0xD0, 9})
+        .ev(0, {0xE0, 0, 64})
+        .sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7})
+        .ev(0, {0xF8})
+        .meta(0, 0x00, {0x00, 0x01})
+        .text(0, 0x01, "text")
+        .text(0, 0x02, "copyright")
+        .text(0, 0x03, "name")
+        .text(0, 0x04, "instrument")
+        .text(0, 0x05, "lyric")
+        .text(0, 0x06, "marker")
+        .text(0, 0x07, "cue")
+        .meta(0, 0x20, {0x00})
+        .meta(0, 0x21, {0x00})
+        .meta(0, 0x51, {0x07, 0xA1, 0x20})
+        .meta(0, 0x54, {0x60, 0x00, 0x00, 0x00, 0x00})
+        .meta(0, 0x58, {0x04, 0x02, 0x18, 0x08})
+        .meta(0, 0x59, {0x00, 0x00})
+        .meta(0, 0x7F, {0x43, 0x7B, 0x00})
+        .end();
+    std::string song = write("kinds.mid", SmfBuilder(0, 1, 96).track(t).bytes());
+    const std::string headerOnly = run("-e none --no-summary '" + song + "'").out;
+    struct Case {
+        std::string options, masks;
+    } cases[] = {
+        {"-e notes", "0x3,0x1ffff,0xffff"},
+        {"-e aftertouch", "0x4,0x2ffff,0xffff"},
+        {"-e control", "0x8,0x4ffff,0xffff"},
+        {"-e program", "0x10,0x8ffff,0xffff"},
+        {"-e pressure", "0x20,0x10ffff,0xffff"},
+        {"-e pitchwheel", "0x40,0x20ffff,0xffff"},
+        {"-e Pitch", "0x40,0x20ffff,0xffff"},
+        {"-e sysex", "0x80,0xffff,0xffff"},
+        {"-e system", "0x100,0xffff,0xffff"},
+        {"-e meta -m sequence", "0x3fffe00,0xffff,0x1"},
+        {"-e meta -m seqnum", "0x3fffe00,0xffff,0x1"},
+        {"-e meta -m text", "0x3fffe00,0xffff,0x2"},
+        {"-e meta -m copyright", "0x3fffe00,0xffff,0x4"},
+        {"-e meta -m name", "0x3fffe00,0xffff,0x8"},
+        {"-e meta -m instrument", "0x3fffe00,0xffff,0x10"},
+        {"-e meta -m lyric", "0x3fffe00,0xffff,0x20"},
+        {"-e meta -m marker", "0x3fffe00,0xffff,0x40"},
+        {"-e meta -m cue", "0x3fffe00,0xffff,0x80"},
+        {"-e meta -m prefix", "0x3fffe00,0xffff,0x100"},
+        {"-e meta -m port", "0x3fffe00,0xffff,0x200"},
+        {"-e meta -m chunks", "0x3fffe00,0xffff,0x400"},
+        {"-e meta -m tempo", "0x3fffe00,0xffff,0x800"},
+        {"-e meta -m smpte", "0x3fffe00,0xffff,0x1000"},
+        {"-e meta -m timesig", "0x3fffe00,0xffff,0x2000"},
+        {"-e meta -m keysig", "0x3fffe00,0xffff,0x4000"},
+        {"-e meta -m xf", "0x3fffe00,0xffff,0x8000"},
+        {"-e notes --hex channel", "0x40000003,0x1ffff,0xffff"},
+        {"-e all -m all", "0x3ffffff,0x3fffff,0xffff"},
+    };
+    for (const Case& c : cases) {
+        CliResult byOptions = run(c.options + " --no-summary '" + song + "'");
+        CliResult byMasks = run("--masks " + c.masks + " '" + song + "'");
+        EXPECT_EQ(byOptions.status, 0) << c.options << byOptions.err;
+        EXPECT_EQ(byOptions.out, byMasks.out) << c.options << " vs " << c.masks;
+        EXPECT_NE(byOptions.out, headerOnly) << c.options << ": the fixture shows no line of this kind";
+    }
+    // A meta kind is no event kind, and the other way round.
+    CliResult metaAsEvent = run("-e text '" + song + "'");
+    EXPECT_EQ(metaAsEvent.status, 2);
+    EXPECT_NE(metaAsEvent.err.find("unknown event kind text"), std::string::npos) << metaAsEvent.err;
+    CliResult eventAsMeta = run("-m notes '" + song + "'");
+    EXPECT_EQ(eventAsMeta.status, 2);
+    EXPECT_NE(eventAsMeta.err.find("unknown meta kind notes"), std::string::npos) << eventAsMeta.err;
+}
+
 TEST_F(Cli, ProtocolFileNeedsAppendOrClearWhenNotEmpty) {
     std::string song = write("song.mid", fixture());
     std::string out = path("protocol.txt");

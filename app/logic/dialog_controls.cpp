@@ -7,16 +7,33 @@ namespace seqlens {
 namespace {
 
 constexpr BoxRule B = BoxRule::Bits;
-constexpr BoxRule M = BoxRule::Meta;
+
+// The dialog's "Chunk Events" box sets this meta-mask bit beside the bit of
+// End of Track; no event carries it.
+constexpr uint32_t ChunkEventsExtraMetaBit = 0x10000;
+
+// The box of a kind: caption and bits from the table of event kinds.
+constexpr CheckBoxRecord kindBox(int control, EventKind kind, int x, int y) {
+    const EventKindRecord& row = eventKind(kind);
+    FilterBits bits = filterBits(row);
+    if (kind == EventKind::EndOfTrack) bits.meta |= ChunkEventsExtraMetaBit;
+    return {control, row.caption, row.metaKind ? BoxRule::Meta : BoxRule::Bits, bits.event, bits.channel, bits.meta,
+            x, y};
+}
+
+// The box of a switch of the event mask: caption and bit from the table of switches.
+constexpr CheckBoxRecord switchBox(int control, uint32_t bit, int x, int y) {
+    return {control, findSwitch(bit)->caption, BoxRule::Bits, bit, 0, 0, x, y};
+}
 
 // The channel boxes: columns x 15 ... 324, "1:" to "8:" on y 155, "9:" to "16:" on y 171.
 constexpr std::array<CheckBoxRecord, 45> CheckBoxes{{
-    {1035, "Notes", B, 0x3, 0x10000, 0, 20, 108},
-    {1036, "Aftertouch", B, 0x4, 0x20000, 0, 149, 108},
-    {1037, "ControlChange", B, 0x8, 0x40000, 0, 290, 108},
-    {1038, "ProgramChange", B, 0x10, 0x80000, 0, 20, 124},
-    {1039, "ChannelPressure", B, 0x20, 0x100000, 0, 149, 124},
-    {1040, "PitchWheel", B, 0x40, 0x200000, 0, 290, 124},
+    kindBox(1035, EventKind::NoteOff, 20, 108),
+    kindBox(1036, EventKind::Aftertouch, 149, 108),
+    kindBox(1037, EventKind::ControlChange, 290, 108),
+    kindBox(1038, EventKind::ProgramChange, 20, 124),
+    kindBox(1039, EventKind::ChannelPressure, 149, 124),
+    kindBox(1040, EventKind::PitchWheel, 290, 124),
     {1016, "1:", B, 0, 0x1, 0, 15, 155},
     {1017, "2:", B, 0, 0x2, 0, 56, 155},
     {1018, "3:", B, 0, 0x4, 0, 100, 155},
@@ -34,28 +51,28 @@ constexpr std::array<CheckBoxRecord, 45> CheckBoxes{{
     {1033, "15:", B, 0, 0x4000, 0, 283, 171},
     {1034, "16:", B, 0, 0x8000, 0, 324, 171},
     {Control::SelectAllMidi, "Select / Deselect All", BoxRule::SelectAllMidi, 0, 0, 0, 74, 186},
-    {1007, "Hexadecimal", B, 0x40000000, 0, 0, 211, 186},
-    {1044, "Text", M, 0, 0, 0x2, 20, 221},
-    {1055, "Tempo", M, 0, 0, 0x800, 89, 221},
-    {1011, "Copyright", M, 0, 0, 0x4, 161, 221},
-    {1057, "XF", M, 0, 0, 0x8000, 239, 221},
-    {1048, "Lyric", M, 0, 0, 0x20, 304, 221},
-    {1054, "TimeSignat.", M, 0, 0, 0x2000, 20, 237},
-    {1058, "KeySignat.", M, 0, 0, 0x4000, 89, 237},
-    {1047, "Instrument", M, 0, 0, 0x10, 161, 237},
-    {1043, "SequNo", M, 0, 0, 0x1, 239, 237},
-    {1046, "Song/Track", M, 0, 0, 0x8, 304, 237},
-    {1051, "ChanPrefix", M, 0, 0, 0x100, 20, 253},
-    {1052, "MIDIPort", M, 0, 0, 0x200, 89, 253},
-    {1053, "Chunk Events", M, 0, 0, 0x400 | 0x10000, 161, 253},
-    {1050, "CuePoint", M, 0, 0, 0x80, 239, 253},
-    {1049, "Marker", M, 0, 0, 0x40, 304, 253},
-    {1056, "SmpteOffs.", M, 0, 0, 0x1000, 20, 269},
+    switchBox(1007, EventSwitch::HexChannel, 211, 186),
+    kindBox(1044, EventKind::Text, 20, 221),
+    kindBox(1055, EventKind::Tempo, 89, 221),
+    kindBox(1011, EventKind::Copyright, 161, 221),
+    kindBox(1057, EventKind::SequencerSpecific, 239, 221),
+    kindBox(1048, EventKind::Lyric, 304, 221),
+    kindBox(1054, EventKind::TimeSignature, 20, 237),
+    kindBox(1058, EventKind::KeySignature, 89, 237),
+    kindBox(1047, EventKind::InstrumentName, 161, 237),
+    kindBox(1043, EventKind::SequenceNumber, 239, 237),
+    kindBox(1046, EventKind::TrackName, 304, 237),
+    kindBox(1051, EventKind::ChannelPrefix, 20, 253),
+    kindBox(1052, EventKind::Port, 89, 253),
+    kindBox(1053, EventKind::EndOfTrack, 161, 253),
+    kindBox(1050, EventKind::CuePoint, 239, 253),
+    kindBox(1049, EventKind::Marker, 304, 253),
+    kindBox(1056, EventKind::SmpteOffset, 20, 269),
     {Control::SelectAllMeta, "Select / Deselect All", BoxRule::SelectAllMeta, 0, 0, 0, 74, 283},
-    {1075, "Hexadecimal", B, 0x20000000, 0, 0, 209, 283},
-    {1006, "Select / Deselect", B, 0x80, 0, 0, 15, 314},
-    {1074, "Hexadecimal", B, 0x10000000, 0, 0, 94, 314},
-    {1041, "Select / Deselect", B, 0x4000000, 0, 0, 287, 314},
+    switchBox(1075, EventSwitch::HexMeta, 209, 283),
+    kindBox(1006, EventKind::SysEx, 15, 314),
+    switchBox(1074, EventSwitch::HexSysEx, 94, 314),
+    switchBox(1041, EventSwitch::Summary, 287, 314),
 }};
 
 constexpr ControlKind G = ControlKind::GroupBox;

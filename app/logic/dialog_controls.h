@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/logic/window_system.h"
+#include "core/event_kinds.h"
 
 namespace seqlens {
 
@@ -41,6 +42,8 @@ enum class BoxRule {
 };
 
 // Columns: control, caption, rule, eventMask bits, channelMask bits, metaMask bits, x, y.
+// The boxes of event kinds and switches take caption, rule and bits from
+// the tables of core/event_kinds.h.
 struct CheckBoxRecord {
     int control;
     const char* caption;
@@ -59,9 +62,9 @@ std::span<const CheckBoxRecord> checkBoxes();
 const CheckBoxRecord* findCheckBox(int control);
 
 // Meta events and chunk headers: set while any meta kind is chosen.
-inline constexpr uint32_t MetaCategoryBits = 0x3FFFE00;
+inline constexpr uint32_t MetaCategoryBits = Category::MetaGroup;
 // The channel-message kinds of the event mask.
-inline constexpr uint32_t ChannelKindBits = 0x7F;
+inline constexpr uint32_t ChannelKindBits = Category::ChannelGroup;
 
 enum class ControlKind { GroupBox, Label, PushButton, ImageButton, Edit };
 

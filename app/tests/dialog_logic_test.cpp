@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -675,6 +676,66 @@ TEST(DialogControls, EveryControlNumberIsUniqueAndEveryBoxHasACaption) {
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
     EXPECT_EQ(checkBoxes().size(), 45u);
+}
+
+TEST(DialogControls, KindAndSwitchBoxesShowTheirCaptionAndBitsInTheirPlace) {
+    constexpr BoxRule B = BoxRule::Bits, M = BoxRule::Meta;
+    struct Expected {
+        int control;
+        const char* caption;
+        BoxRule rule;
+        uint32_t eventBits, channelBits, metaBits;
+        int x, y;
+    } expected[] = {
+        {1035, "Notes", B, 0x3, 0x10000, 0, 20, 108},
+        {1036, "Aftertouch", B, 0x4, 0x20000, 0, 149, 108},
+        {1037, "ControlChange", B, 0x8, 0x40000, 0, 290, 108},
+        {1038, "ProgramChange", B, 0x10, 0x80000, 0, 20, 124},
+        {1039, "ChannelPressure", B, 0x20, 0x100000, 0, 149, 124},
+        {1040, "PitchWheel", B, 0x40, 0x200000, 0, 290, 124},
+        {1007, "Hexadecimal", B, 0x40000000, 0, 0, 211, 186},
+        {1044, "Text", M, 0, 0, 0x2, 20, 221},
+        {1055, "Tempo", M, 0, 0, 0x800, 89, 221},
+        {1011, "Copyright", M, 0, 0, 0x4, 161, 221},
+        {1057, "XF", M, 0, 0, 0x8000, 239, 221},
+        {1048, "Lyric", M, 0, 0, 0x20, 304, 221},
+        {1054, "TimeSignat.", M, 0, 0, 0x2000, 20, 237},
+        {1058, "KeySignat.", M, 0, 0, 0x4000, 89, 237},
+        {1047, "Instrument", M, 0, 0, 0x10, 161, 237},
+        {1043, "SequNo", M, 0, 0, 0x1, 239, 237},
+        {1046, "Song/Track", M, 0, 0, 0x8, 304, 237},
+        {1051, "ChanPrefix", M, 0, 0, 0x100, 20, 253},
+        {1052, "MIDIPort", M, 0, 0, 0x200, 89, 253},
+        {1053, "Chunk Events", M, 0, 0, 0x400 | 0x10000, 161, 253},  // and a bit no event carries
+        {1050, "CuePoint", M, 0, 0, 0x80, 239, 253},
+        {1049, "Marker", M, 0, 0, 0x40, 304, 253},
+        {1056, "SmpteOffs.", M, 0, 0, 0x1000, 20, 269},
+        {1075, "Hexadecimal", B, 0x20000000, 0, 0, 209, 283},
+        {1006, "Select / Deselect", B, 0x80, 0, 0, 15, 314},
+        {1074, "Hexadecimal", B, 0x10000000, 0, 0, 94, 314},
+        {1041, "Select / Deselect", B, 0x4000000, 0, 0, 287, 314},
+    };
+    for (const Expected& e : expected) {
+        const CheckBoxRecord* box = findCheckBox(e.control);
+        ASSERT_NE(box, nullptr) << e.control;
+        EXPECT_STREQ(box->caption, e.caption) << e.control;
+        EXPECT_EQ(box->rule, e.rule) << e.caption;
+        EXPECT_EQ(box->eventBits, e.eventBits) << e.caption;
+        EXPECT_EQ(box->channelBits, e.channelBits) << e.caption;
+        EXPECT_EQ(box->metaBits, e.metaBits) << e.caption;
+        EXPECT_EQ(box->x, e.x) << e.caption;
+        EXPECT_EQ(box->y, e.y) << e.caption;
+    }
+    // Every kind with a caption has its box, with the bits its command-line name chooses.
+    for (const EventKindRecord& row : EventKinds) {
+        if (!row.caption) continue;
+        FilterBits bits = filterBits(row);
+        bool found = false;
+        for (const CheckBoxRecord& box : checkBoxes())
+            found = found || (std::string_view(box.caption) == row.caption && box.eventBits == bits.event &&
+                              box.channelBits == bits.channel && (box.metaBits & ~0x10000u) == bits.meta);
+        EXPECT_TRUE(found) << row.caption;
+    }
 }
 
 TEST(DialogControls, PickerFiltersSplitIntoNamesAndPatterns) {
