@@ -123,7 +123,8 @@ public:
     PictureLayout layout;
     std::string title;
     std::vector<std::string> titleLines;
-    // Bar lines: position and bar number; meter changes: position and "3/4".
+    // Bar lines: position and bar number (every bar, or every second, fourth
+    // ... where bars lie closer than three pixels); meter changes: position and "3/4".
     std::vector<std::pair<double, int>> bars;
     std::vector<Mark> meters;
     // Rows x columns, melodic rows first (high key first), then the drum rows.

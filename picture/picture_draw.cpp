@@ -186,20 +186,18 @@ void drawBars(cairo_t* cr, const Picture& pic) {
     const PictureLayout& L = pic.layout;
     font(cr, 9);
     double gridTop = L.rulerTop + 15;
-    // Every bar gets its line; numbers keep 30 pixels apart.
-    double lastLabel = -1e9;
+    // Numbers on every `every`-th line, at least 30 pixels apart.
     int every = 1;
     double spacing = pic.bars.size() >= 2 ? L.xOf(pic.bars[1].first) - L.xOf(pic.bars[0].first) : 100;
     if (spacing > 0)
         while (spacing * every < 30) every *= 2;
-    // Bars closer than three pixels: only the numbered ones get a line.
-    bool thin = spacing < 3;
-    for (const auto& [unit, number] : pic.bars) {
+    double lastLabel = -1e9;
+    for (size_t i = 0; i < pic.bars.size(); ++i) {
+        const auto& [unit, number] = pic.bars[i];
         double x = L.xOf(unit);
         if (x < L.plotLeft - 0.5 || x > L.plotRight + 0.5) continue;
-        bool labelled = (number - 1) % every == 0;
-        if (!thin || labelled) vline(cr, x, gridTop, L.plotBottom, Grid);
-        if (labelled && x - lastLabel >= 28) {
+        vline(cr, x, gridTop, L.plotBottom, Grid);
+        if (i % static_cast<size_t>(every) == 0 && x - lastLabel >= 28) {
             vline(cr, x, L.rulerTop + 3, gridTop, {0.4, 0.4, 0.4});
             text(cr, x + 2, L.rulerTop + 11, L.seconds ? strFormat("%is", number) : strFormat("%i", number), Ink);
             lastLabel = x;

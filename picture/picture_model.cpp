@@ -98,6 +98,14 @@ public:
         const MeterSegment& s = segmentOf(bar);
         return s.startQuarter + static_cast<double>(bar - s.bar) * barQuarters(s);
     }
+    // The bar in which quarter note `q` lies.
+    int64_t barAt(double q) const {
+        auto it = std::upper_bound(segments_.begin(), segments_.end(), q,
+                                   [](double x, const MeterSegment& s) { return x < s.startQuarter; });
+        const MeterSegment& s = it == segments_.begin() ? segments_.front() : *(it - 1);
+        double bars = std::floor((q - s.startQuarter) / barQuarters(s) + 1e-9);
+        return s.bar + static_cast<int64_t>(std::clamp(bars, -1e15, 1e15));
+    }
     // The quarter note of a time stamp made under the meter numerator/denominator.
     double quarterOf(const TimeStamp& t, int32_t denominator) const {
         double within = 0;
@@ -388,12 +396,15 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
         for (double t = std::ceil(L.firstUnit / step) * step; t <= L.lastUnit; t += step)
             pic.bars.push_back({t, static_cast<int>(t)});
     } else {
-        int64_t bar = 1;
-        // The first bar at or after the start.
-        while (meters.barStart(bar) < L.firstUnit - 1e-9) ++bar;
-        while (bar > 1 && meters.barStart(bar - 1) >= L.firstUnit - 1e-9) --bar;
-        for (; meters.barStart(bar) <= L.lastUnit + 1e-9 && pic.bars.size() < 100000; ++bar)
-            pic.bars.push_back({meters.barStart(bar), static_cast<int>(bar)});
+        // The first bar at or after the start; at most one line per three
+        // pixels (every second, fourth ... bar where they are denser).
+        int64_t first = meters.barAt(L.firstUnit);
+        if (meters.barStart(first) < L.firstUnit - 1e-9) ++first;
+        int64_t last = meters.barAt(L.lastUnit);
+        int64_t stride = 1;
+        while ((last - first) / stride > L.columns() / 3 + 1) stride *= 2;
+        int64_t bar = first + ((1 - first) % stride + stride) % stride;  // (bar - 1) divisible by stride
+        for (; bar <= last; bar += stride) pic.bars.push_back({meters.barStart(bar), static_cast<int>(bar)});
         for (const MeterSegment& segment : meters.segments())
             pic.meters.push_back({segment.startQuarter, -1,
                                   strFormat("%i/%i", segment.numerator, segment.denominator)});

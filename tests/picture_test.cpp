@@ -179,6 +179,27 @@ TEST(Picture, FromAndToShowTheirBarsAcrossTheWholeWidth) {
     EXPECT_TRUE(near(image.at(L.plotLeft + 1, L.yOfKey(60) + L.rowHeight / 2), rgb255(picture::channelColour(0))));
 }
 
+TEST(Picture, FarAwayBarsAreNotWalkedOneByOne) {
+    struct Case {
+        const char* what;
+        Track track;
+        picture::PictureOptions options;
+    };
+    const Case cases[] = {
+        {"a delta time of 2^28 - 1 at PPQN 1", Track().ev(0x0FFFFFFF, {0x90, 60, 127}).ev(1, {0x80, 60, 0}).end(), {}},
+        {"from bar two thousand million", Track().ev(0, {0x90, 60, 127}).ev(1, {0x80, 60, 0}).end(),
+         {.width = 1600, .fromBar = 2000000000, .toBar = 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMidiSource source("far.mid", SmfBuilder(0, 1, 1).track(c.track).bytes());
+        Picture pic = buildPicture(source, c.options);
+        EXPECT_LE(pic.bars.size(), static_cast<size_t>(pic.layout.columns() / 3 + 2));
+        EXPECT_GT(pic.layout.lastUnit, pic.layout.firstUnit);
+        Drawn image(pic);
+    }
+}
+
 // Notes crowding one cell: the channel with most notes there is drawn.
 struct Crowd {
     const char* what;
