@@ -51,13 +51,13 @@ void addPictureCommand(CLI::App& app, PictureCommand& picture) {
         ->type_name("OUT");
     command->add_option("--width", picture.width, "width in pixels (400 to 12000; default 1600)")
         ->type_name("PIXELS")
-        ->check(CLI::Range(400, 12000));
+        ->check(CLI::Range(400, 12000).description(""));
     command->add_option("--from", picture.fromBar, "first bar shown (seconds in SMPTE files)")
         ->type_name("BAR")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(CLI::PositiveNumber).description(""));
     command->add_option("--to", picture.toBar, "last bar shown (seconds in SMPTE files)")
         ->type_name("BAR")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(CLI::PositiveNumber).description(""));
     command->add_option("-i,--ins", picture.insPath, "instrument definition file (.ins) naming programs and drum keys")
         ->type_name("FILE");
     command->add_option("-d,--definition", picture.definition, "definition of that file to use (name or index from 0)")

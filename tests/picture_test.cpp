@@ -16,6 +16,7 @@
 
 #include "core/source.h"
 #include "picture/picture.h"
+#include "refdata/instrument_definition.h"
 #include "picture/picture_text.h"
 #include "tests/cli_runner.h"
 #include "tests/corpus.h"
@@ -177,6 +178,40 @@ TEST(Picture, FromAndToShowTheirBarsAcrossTheWholeWidth) {
     Drawn image(pic);
     // The note of bar 2 beat 1 starts at the plot's left edge.
     EXPECT_TRUE(near(image.at(L.plotLeft + 1, L.yOfKey(60) + L.rowHeight / 2), rgb255(picture::channelColour(0))));
+}
+
+TEST(Picture, TheLegendNamesProgramsFromTheDefinitionInUseElseGeneralMidi) {
+    // Bank 0 (CC 0 and 32 at 0), program 1 on channel 1; channel 10 plays
+    // without a program change.
+    Track t;
+    t.ev(0, {0xB0, 0, 0}).ev(0, {0xB0, 32, 0}).ev(0, {0xC0, 1}).ev(0, {0x90, 60, 100}).ev(96, {0x80, 60, 0});
+    t.ev(0, {0x99, 36, 100}).ev(96, {0x89, 36, 0}).end();
+    const Bytes song = SmfBuilder(0, 1, 96).track(t).bytes();
+
+    CMidiSource plain("legend.mid", song);
+    Picture gm = buildPicture(plain, {});
+    using Entry = std::pair<int, std::string>;
+    EXPECT_EQ(gm.legend, (std::vector<Entry>{{0, "2 Bright Acoustic"}, {9, "drums"}}));
+    EXPECT_EQ(gm.drumNames, std::vector<std::string>{"Bass Drum 1"});
+
+    InstrumentDefinitionFile definition;
+    ListMessageSink said;
+    ASSERT_TRUE(definition.readText("x.ins",
+                                    ".Patch Names\r\n[Bank A]\r\n1=Concert Grand\r\n\r\n"
+                                    ".Instrument Definitions\r\n\r\n[Mine]\r\nPatch[0]=Bank A\r\n\r\n",
+                                    said));
+    ASSERT_TRUE(definition.selectDefinition(0));
+    AnalysisEnvironment env;
+    env.instruments = &definition;
+    env.definitionInUse = true;
+    CMidiSource named("legend.mid", song, env);
+    Picture mine = buildPicture(named, {});
+    ASSERT_FALSE(mine.legend.empty());
+    EXPECT_EQ(mine.legend[0], (Entry{0, "Concert Grand"}));
+    ASSERT_EQ(mine.programs.size(), 1u);
+    EXPECT_EQ(mine.programs[0].text, "Concert Grand");
+    // The picture records nothing for the summary.
+    EXPECT_FALSE(named.context().summary.unknownPatches);
 }
 
 TEST(Picture, FarAwayBarsAreNotWalkedOneByOne) {
@@ -433,7 +468,10 @@ TEST_F(PictureFiles, TheProtocolCommandLineStaysAsItWas) {
     CliResult help = runCli("picture --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: seqlens-cli picture [OPTIONS] SOURCE\n", 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("--width PIXELS"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("      --width PIXELS       width in pixels (400 to 12000; default 1600)\n"),
+              std::string::npos)
+        << help.out;
+    EXPECT_NE(help.out.find("      --from BAR           first bar shown"), std::string::npos) << help.out;
     // A source file named like the subcommand is reached through its path.
     write("picture", songFixture());
     CliResult named = runCli(quoted(path("picture")));
