@@ -78,6 +78,15 @@ private:
     }
     // A variable-length quantity, its bytes appended to the item when `keep`.
     uint32_t varLen(bool keep);
+    // Tells the progress callback how far reading is, every ProgressStep
+    // bytes; false when it asks to stop (the source is then marked cancelled).
+    bool goOn() {
+        if (pos_ < nextReport_ || !ctx_.env.progress) return true;
+        nextReport_ = pos_ + ProgressStep;
+        if ((*ctx_.env.progress)(pos_, size())) return true;
+        src_.cancelled_ = true;
+        return false;
+    }
     ChunkId readChunkHeader();
     void chunkWalk(uint32_t p);
     void dispatch(uint32_t p, uint8_t status);
@@ -96,6 +105,8 @@ private:
     SourceContext& ctx_;
     const std::vector<uint8_t>& file_;
     size_t pos_ = 0;
+    static constexpr size_t ProgressStep = size_t{1} << 16;
+    size_t nextReport_ = 0;
     std::vector<uint8_t> item_;
     bool statusInFile_ = true;
     int32_t ticks_ = 0;       // since chunk start or the last time signature
@@ -123,7 +134,7 @@ int16_t CMidiSource::Reader::readSysExBank() {
     for (;;) {
         uint32_t p = static_cast<uint32_t>(pos_);
         uint8_t b = 0;
-        if (!next(b)) return ReadError::Ok;
+        if (!goOn() || !next(b)) return ReadError::Ok;
         if (b != 0xF0) return ReadError::CorruptSyxFile;
         item_.assign(1, b);
         for (;;) {
@@ -174,7 +185,7 @@ int16_t CMidiSource::Reader::readSmf() {
 
     uint8_t lastStatus = 0;
     uint8_t runningStatus = 0;
-    while (!atEnd() && !endOfReading_) {
+    while (!atEnd() && !endOfReading_ && goOn()) {
         uint32_t delta = varLen(false);
         ticks_ = static_cast<int32_t>(static_cast<uint32_t>(ticks_) + delta);
         ctx_.trackTickCount = static_cast<int32_t>(static_cast<uint32_t>(ctx_.trackTickCount) + delta);

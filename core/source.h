@@ -43,6 +43,8 @@ public:
     CMidiSource& operator=(const CMidiSource&) = delete;
 
     int16_t readError() const { return readError_; }
+    // True when the progress callback stopped the reading before the end.
+    bool cancelled() const { return cancelled_; }
     size_t eventCount() const { return events_.size(); }
     CMidiEvent& event(size_t index) { return *events_[index]; }
     const CMidiEvent& event(size_t index) const { return *events_[index]; }
@@ -79,6 +81,7 @@ private:
     // still counted, kept with the source.
     std::vector<CMidiEvent*> pending_;
     int16_t readError_ = ReadError::Ok;
+    bool cancelled_ = false;
 };
 
 }  // namespace seqlens
