@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/source_report.h"
 #include "core/source.h"
 #include "core/text.h"
 #include "picture/picture.h"
@@ -113,26 +114,10 @@ int runPictureCommand(const PictureCommand& picture) {
     }
 
     CMidiSource parsed(source, env);
-    int status = 0;
-    switch (parsed.readError()) {
-        case ReadError::Ok: break;
-        case ReadError::OpenSource: {
-            // Nothing was read, so there is nothing to draw.
-            std::FILE* probe = source.empty() ? nullptr : std::fopen(source.c_str(), "rb");
-            std::string cause = probe ? "" : std::string(" (") + std::strerror(errno) + ")";
-            if (probe) std::fclose(probe);
-            std::fprintf(stderr, "seqlens-cli: %s: %s%s\n", source.c_str(), readErrorText(parsed.readError()),
-                         cause.c_str());
-            return 1;
-        }
-        case ReadError::NoMThd:
-            std::fprintf(stderr, "seqlens-cli: %s: %s\n", source.c_str(), readErrorText(parsed.readError()));
-            return 1;
-        default:
-            std::fprintf(stderr, "seqlens-cli: %s: %s\n", source.c_str(), readErrorText(parsed.readError()));
-            status = 1;
-            break;
-    }
+    // One line when the source was not read whole; nothing to draw when it
+    // could not be opened or holds no MIDI file header.
+    int status = reportSource(parsed, source);
+    if (parsed.readError() == ReadError::OpenSource || parsed.readError() == ReadError::NoMThd) return status;
 
     picture::PictureOptions options;
     options.width = picture.width;

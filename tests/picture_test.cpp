@@ -413,6 +413,9 @@ TEST_F(PictureFiles, CommandLineWritesThePictureOrSaysWhyNot) {
     corrupt.insert(corrupt.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 2, 0x00, 0xF4});
     corrupt[11] = 2;
     write("corrupt.mid", corrupt);
+    Bytes cut = songFixture();
+    cut.resize(cut.size() - 6);  // the file ends inside the track
+    write("cut.mid", cut);
     const CliCase cases[] = {
         {"default name beside the source", "$D/song.mid", 0, "song.png", ""},
         {"named output in SVG", "-o $D/out.svg --width 800 $D/style.sty", 0, "out.svg", ""},
@@ -421,6 +424,8 @@ TEST_F(PictureFiles, CommandLineWritesThePictureOrSaysWhyNot) {
         {"no MIDI file", "-o $D/riff.png $D/riff.mid", 1, "", "riff.mid: NO MTHD"},
         {"read up to a fault: picture and message", "-o $D/corrupt.png $D/corrupt.mid", 1, "corrupt.png",
          "corrupt.mid: CORRUPT SOURCE"},
+        {"a truncated file: the picture of what was read and the message", "-o $D/cut.png $D/cut.mid", 1,
+         "cut.png", "truncated"},
         {"unknown extension", "-o $D/x.gif $D/song.mid", 2, "", "must end in .png, .svg or .pdf"},
         {"width out of range", "--width 20 -o $D/w.png $D/song.mid", 2, "", "--width"},
         {"to before from", "--from 3 --to 2 -o $D/r.png $D/song.mid", 2, "", "--to must not lie before --from"},
@@ -445,7 +450,7 @@ TEST_F(PictureFiles, CommandLineWritesThePictureOrSaysWhyNot) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
         if (entry.path().extension() != ".mid" && entry.path().extension() != ".sty")
             written.insert(entry.path().filename().string());
-    EXPECT_EQ(written, (std::set<std::string>{"song.png", "out.svg", "part.pdf", "corrupt.png"}));
+    EXPECT_EQ(written, (std::set<std::string>{"song.png", "out.svg", "part.pdf", "corrupt.png", "cut.png"}));
 }
 
 TEST_F(PictureFiles, ThePngHasTheWidthAsked) {

@@ -143,9 +143,15 @@ TEST(Reader, HeaderGivesFormatCodeTracksAndResolution) {
         EXPECT_EQ(source->context().timeBase.ppqn, 480);
         EXPECT_EQ(source->context().smfFormatCode, c.code) << c.format;
     }
-    // PPQN is an unsigned 16-bit number.
-    auto wide = parse(SmfBuilder(1, 1, 0xE728).track(Track().end()).bytes());
-    EXPECT_EQ(wide->context().timeBase.ppqn, 0xE728);
+    // PPQN takes 15 bits; with the top bit set the division is an SMPTE clock.
+    auto widest = parse(SmfBuilder(1, 1, 0x7FFF).track(Track().end()).bytes());
+    EXPECT_EQ(widest->context().timeBase.ppqn, 0x7FFF);
+    EXPECT_FALSE(widest->context().timeBase.smpte());
+    auto smpte = parse(SmfBuilder(1, 1, 0xE728).track(Track().end()).bytes());
+    EXPECT_EQ(smpte->context().timeBase.ppqn, 0);
+    EXPECT_EQ(smpte->context().timeBase.framesPerSecond, 25);
+    EXPECT_EQ(smpte->context().timeBase.ticksPerFrame, 40);
+    EXPECT_EQ(smpte->context().clocksPerSecond, 1000);
 }
 
 TEST(Reader, StyleChunksStandInFileOrderAndTracksInsideOTScAreRead) {
@@ -364,7 +370,10 @@ TEST(Reader, StatusBytesAcceptedAndRefused) {
         {"a data byte with the top bit is taken as data", Track().ev(0, {0x90, 0x80, 0x90}).end(), ReadError::Ok,
          {4, 21}},
         {"no End of Track", Track().ev(0, {0x90, 60, 1}), ReadError::Ok, {4}},
-        {"a delta time of five bytes", Track().raw({0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 1}).end(), ReadError::Ok,
+        // A delta time takes at most four bytes: a fifth ends reading as an illegal status does.
+        {"a delta time of five bytes", Track().ev(0, {0x90, 60, 1}).raw({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60, 0}).end(),
+         ReadError::CorruptSource, {4}},
+        {"a delta time of four bytes", Track().raw({0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 1}).end(), ReadError::Ok,
          {4, 21}},
     };
     for (Case& c : cases) {

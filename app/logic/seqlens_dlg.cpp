@@ -259,6 +259,8 @@ void CSeqlensDlg::parseSource(const std::string& path) {
     window_.setFocus(Control::ProtocolPicker);
     sourceChosen_ = true;
     showStatus(std::to_string(source_->eventCount()) + " events read from " + sourcePath_ + took);
+    // A file cut short is taken as far as it goes; the user is told once.
+    if (const auto& cut = source_->truncation()) sink_.message(truncationText(*cut));
 }
 
 void CSeqlensDlg::typeProtocol(const std::string& text) {

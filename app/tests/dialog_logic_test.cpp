@@ -328,6 +328,34 @@ TEST_F(DialogTest, AFailedParseAfterAGoodOneKeepsThePathShownAndRunsThePartlyRea
     EXPECT_NE(readFile(out).find("File \"" + broken + "\""), std::string::npos);
 }
 
+TEST_F(DialogTest, ATruncatedSourceIsTakenAndWhatWasCutIsShownOnce) {
+    start();
+    std::string cut = (dir / "cut.mid").string();
+    // A note, then a track name declaring 17 bytes of which the file holds 4.
+    Bytes bytes = SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 1})).bytes();
+    bytes.insert(bytes.end(), {/* at 0x1a */ 0x00, 0xFF, 0x03, 0x11, 'S', 'o', 'n', 'g'});
+    writeBytes(cut, bytes);
+    window.files.push_back(cut);
+    dlg->chooseSource();
+    const std::vector<std::string> once{
+        "truncated: Track 1, meta event 03 at offset 0x001b declares 17 bytes, the file holds 4"};
+    EXPECT_EQ(window.messages, once);
+    EXPECT_TRUE(dlg->sourceChosen());
+    EXPECT_EQ(window.field(Field::Source), displayText(Field::Source, cut));
+    EXPECT_EQ(window.focus, 1081);
+
+    // Runs write the protocol of what was read and say nothing more.
+    std::string out = (dir / "out.txt").string();
+    chooseProtocol(out);
+    click({SelectAllMidi, SelectAllMeta});
+    dlg->run();
+    window.appendAnswers.push_back(AppendChoice::Clear);
+    dlg->run();
+    EXPECT_EQ(window.messages, once);
+    EXPECT_EQ(readFile(out), expectedProtocol(cut, dlg->options()));
+    EXPECT_NE(readFile(out).find("\"Song-, Sequence- or Track-Name\"\tSong"), std::string::npos);
+}
+
 // ---- the protocol ----
 
 TEST_F(DialogTest, RunAndViewNeedAProtocolFile) {
