@@ -119,6 +119,24 @@ private:
     std::vector<MeterSegment> segments_;
 };
 
+// Seconds from the start of a stamp made on an SMPTE clock: seconds, frame
+// label and the tick within the frame. Drop frame labels skip two numbers at
+// each minute but every tenth, so they are counted back to frames first.
+double secondsOf(const TimeStamp& t, const TimeBase& base) {
+    if (base.framesPerSecond <= 0) return 0;
+    const bool drop = base.framesPerSecond == 29;
+    const int64_t nominalRate = drop ? 30 : base.framesPerSecond;
+    int64_t frames = int64_t{std::max(t.bar, 0)} * nominalRate + std::max(t.beat, 0);
+    if (drop) {
+        int64_t minutes = std::max(t.bar, 0) / 60;
+        frames -= 2 * (minutes - minutes / 10);
+    }
+    double sub = 0;
+    if (base.ticksPerFrame > 0 && t.tick >= 0)
+        sub = static_cast<double>(t.tick & TimeStamp::SubFrameMask) / base.ticksPerFrame;
+    return (static_cast<double>(frames) + sub) / (drop ? 29.97 : static_cast<double>(base.framesPerSecond));
+}
+
 // What the first pass learns.
 struct Survey {
     std::vector<MeterSegment> meterChanges;
@@ -318,25 +336,16 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
     // Time: quarters from the stamps, or seconds in SMPTE files.
     const int32_t ppqn = ctx.timeBase.ppqn;
     MeterMap meters(s.meterChanges, ppqn);
-    uint8_t divisionHigh = 0, divisionLow = 0;
-    if (source.eventCount() > 0 && source.event(0).length() >= 14 && source.event(0).byteAt(0) == 'M') {
-        divisionHigh = source.event(0).byteAt(12);
-        divisionLow = source.event(0).byteAt(13);
-    }
-    L.seconds = (divisionHigh & 0x80) != 0;
-    double secondsPerQuarter = 0;
-    if (L.seconds) {
-        int frames = 256 - divisionHigh;
-        double rate = frames == 29 ? 29.97 : frames;
-        secondsPerQuarter = ppqn / (rate * std::max<int>(divisionLow, 1));
-    }
-    auto unitOfQuarter = [&](double q) { return L.seconds ? q * secondsPerQuarter : q; };
+    L.seconds = ctx.timeBase.smpte();
+    // The position of an event: quarters, or seconds read off its clock stamp.
+    auto unitOf = [&](const TimeStamp& t, int32_t denominator) {
+        return L.seconds ? secondsOf(t, ctx.timeBase) : meters.quarterOf(t, denominator);
+    };
 
     const double endQuarter = meters.barStart(int64_t{ctx.latestTime.bar} + 1);
     if (L.seconds) {
         L.firstUnit = options.fromBar > 0 ? options.fromBar : 0;
-        double latestQuarter = meters.quarterOf(ctx.latestTime, ctx.timeBase.denominator);
-        L.lastUnit = options.toBar > 0 ? options.toBar : std::ceil(unitOfQuarter(latestQuarter));
+        L.lastUnit = options.toBar > 0 ? options.toBar : std::ceil(unitOf(ctx.latestTime, ctx.timeBase.denominator));
     } else {
         L.firstUnit = options.fromBar > 0 ? meters.barStart(options.fromBar) : 0;
         L.lastUnit = options.toBar > 0 ? meters.barStart(int64_t{options.toBar} + 1) : endQuarter;
@@ -475,7 +484,7 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
         if (category & Category::EndOfTrack) {
             if (isChunkHeader(event)) continue;  // stamped before the file's resolution is known
         }
-        const double unit = unitOfQuarter(meters.quarterOf(event.time(), denominator));
+        const double unit = unitOf(event.time(), denominator);
         latest = std::max(latest, unit);
         if (category & (Category::NoteOn | Category::NoteOff)) {
             int channel = event.byteAt(0) & 15;
@@ -653,7 +662,8 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
     if (ctx.numberOfTracks > 0) line += strFormat(", %i track%s", ctx.numberOfTracks, ctx.numberOfTracks == 1 ? "" : "s");
     if (s.firstTempo > 0) line += strFormat(", %.4g bpm", 60e6 / s.firstTempo);
     if (L.seconds)
-        line += strFormat(", SMPTE %i fps", 256 - divisionHigh);
+        line += ctx.timeBase.framesPerSecond == 29 ? std::string(", SMPTE 29.97 fps")
+                                                   : strFormat(", SMPTE %i fps", ctx.timeBase.framesPerSecond);
     else if (ppqn > 0)
         line += strFormat(", %i PPQN", ppqn);
     line += ", length " + ctx.latestTime.text();

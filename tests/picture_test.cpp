@@ -154,6 +154,8 @@ TEST(Picture, NotesLandAtTheQuarterOfTheirTimeStamp) {
          Track().meta(0, 0x58, {6, 3, 24, 8}).ev(432, {0x90, 60, 127}).ev(24, {0x80, 60, 0}).end(600), 4.5},
         {"SMPTE 25 fps x 40: 2000 ticks are 2 seconds", 0xE728,
          Track().ev(2000, {0x90, 60, 127}).ev(250, {0x80, 60, 0}).end(3000), 2},
+        {"SMPTE 29.97 fps drop frame x 100: 2997 ticks are 1 second, not 29 frames of 29", 0xE364,
+         Track().ev(2997, {0x90, 60, 127}).ev(300, {0x80, 60, 0}).end(6000), 1},
     };
     for (const PlacedNote& c : cases) {
         SCOPED_TRACE(c.what);
