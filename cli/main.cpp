@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/catalog_command.h"
 #include "core/protocol.h"
 #include "core/source.h"
 #include "core/text.h"
@@ -282,6 +283,8 @@ bool fileIsEmptyOrMissing(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Subcommands have command lines of their own.
+    if (argc > 1 && std::strcmp(argv[1], "catalog") == 0) return runCatalogCommand(argc - 1, argv + 1);
     CommandLine line;
     if (int status = readCommandLine(argc, argv, line); status >= 0) return status;
     const std::string source = line.sources.empty() ? std::string() : line.sources.front();
