@@ -217,37 +217,27 @@ void takeFile(Walk& walk, const fs::path& shown, const std::string& protocolName
     else ++walk.passedOver;
 }
 
-// Walks `root` and the folders below it; each folder is entered once, also
-// when links lead to it again (a link loop ends there).
-void walkFolder(Walk& walk, const fs::path& root) {
-    std::set<std::pair<dev_t, ino_t>> seen;
-    std::vector<fs::path> folders{root};
-    while (!folders.empty()) {
-        fs::path folder = std::move(folders.back());
-        folders.pop_back();
-        struct stat info {};
-        if (::stat(folder.c_str(), &info) != 0 || !seen.insert({info.st_dev, info.st_ino}).second) continue;
-        std::error_code ec;
-        fs::directory_iterator it(folder, ec);
-        if (ec) {
-            std::fprintf(stderr, "seqlens-cli catalog: %s: %s\n", folder.c_str(), ec.message().c_str());
-            walk.problems = true;
-            continue;
-        }
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            const fs::path& entry = it->path();
-            std::error_code statError;
-            fs::file_status status = fs::status(entry, statError);  // follows links
-            if (fs::is_directory(status)) folders.push_back(entry);
-            else if (fs::is_regular_file(status))
-                takeFile(walk, entry, entry.lexically_relative(root).string());
-            else
-                ++walk.passedOver;  // a link to nothing, a device, a pipe
-        }
-        if (ec) {
-            std::fprintf(stderr, "seqlens-cli catalog: %s: %s\n", folder.c_str(), ec.message().c_str());
-            walk.problems = true;
-        }
+// Walks `folder` and the folders below it in name order; each folder is
+// entered once, the first time the walk reaches it, also when links lead to
+// it again (a link loop ends there).
+void walkFolder(Walk& walk, const fs::path& root, const fs::path& folder, std::set<std::pair<dev_t, ino_t>>& seen) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !seen.insert({info.st_dev, info.st_ino}).second) return;
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        entries.push_back(it->path());
+    if (ec) {
+        std::fprintf(stderr, "seqlens-cli catalog: %s: %s\n", folder.c_str(), ec.message().c_str());
+        walk.problems = true;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& entry : entries) {
+        std::error_code statError;
+        fs::file_status status = fs::status(entry, statError);  // follows links
+        if (fs::is_directory(status)) walkFolder(walk, root, entry, seen);
+        else if (fs::is_regular_file(status)) takeFile(walk, entry, entry.lexically_relative(root).string());
+        else ++walk.passedOver;  // a link to nothing, a device, a pipe
     }
 }
 
@@ -257,7 +247,8 @@ Walk findFiles(const std::vector<std::string>& paths) {
         std::error_code ec;
         fs::file_status status = fs::status(given, ec);
         if (fs::is_directory(status)) {
-            walkFolder(walk, given);
+            std::set<std::pair<dev_t, ino_t>> seen;
+            walkFolder(walk, given, given, seen);
         } else if (fs::exists(status)) {
             takeFile(walk, given, fs::path(given).filename().string());
         } else {

@@ -364,7 +364,10 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
 
     row.clean = source.readError() == ReadError::Ok;
     field("result") = readErrorText(source.readError());
-    field("kind") = kindName(ctx.fileKind);
+    // A name without a kind of its own is read as a MIDI file: its header tells.
+    FileKind kind = ctx.fileKind;
+    if (kind == FileKind::Other && timing) kind = FileKind::Midi;
+    field("kind") = kindName(kind);
     field("events") = std::to_string(source.eventCount());
     field("sysex") = std::to_string(ctx.summary.sysEx);
     field("contents") = summary.contents();
