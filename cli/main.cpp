@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -26,6 +27,7 @@ public:
 };
 
 // Standard output: LF line ends, or CR LF (also inside texts) with --crlf.
+// A failed write stops the output pass; finish() reports it.
 class StdoutWriter final : public LineWriter {
 public:
     explicit StdoutWriter(bool crlf) : crlf_(crlf) { std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16); }
@@ -33,34 +35,85 @@ public:
         if (!crlf_) {
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fputc('\n', stdout);
-            return;
+        } else {
+            for (char c : text) {
+                if (c == '\n') std::fputc('\r', stdout);
+                std::fputc(c, stdout);
+            }
+            std::fputs("\r\n", stdout);
         }
-        for (char c : text) {
-            if (c == '\n') std::fputc('\r', stdout);
-            std::fputc(c, stdout);
-        }
-        std::fputs("\r\n", stdout);
+        if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
+    }
+    bool failed() const override { return cause_ != 0; }
+
+    // Flushes and closes standard output; false (with one line on standard
+    // error) when any of it failed.
+    bool finish() {
+        if (std::fflush(stdout) != 0 && cause_ == 0) cause_ = errno;
+        if (std::ferror(stdout) && cause_ == 0) cause_ = EIO;
+        if (std::fclose(stdout) != 0 && cause_ == 0) cause_ = errno;
+        if (cause_ == 0) return true;
+        std::fprintf(stderr, "seqlens-cli: standard output: the protocol could not be written (%s)\n",
+                     std::strerror(cause_));
+        return false;
     }
 
 private:
     bool crlf_;
+    int cause_ = 0;
 };
+
+// Lines printed by --list-definitions and --list-models; 0, or 2 when
+// standard output could not take them.
+int printList(const std::vector<std::string>& names) {
+    for (const std::string& name : names) std::puts(name.c_str());
+    int cause = std::fflush(stdout) != 0 ? errno : std::ferror(stdout) ? EIO : 0;
+    if (cause == 0) return 0;
+    std::fprintf(stderr, "seqlens-cli: standard output: the list could not be written (%s)\n", std::strerror(cause));
+    return 2;
+}
+
+// One line for a fault: what the reader of a file said (its own texts), and
+// the cause when the file could not be opened.
+std::string oneLine(const std::vector<std::string>& messages, const std::string& path) {
+    std::string line;
+    for (const std::string& text : messages) line += (line.empty() ? "" : "; ") + text;
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe) line += std::string(" (") + std::strerror(errno) + ")";
+    else std::fclose(probe);
+    return line;
+}
 
 [[noreturn]] void usageError(const std::string& text) {
     std::fprintf(stderr, "seqlens-cli: %s\nTry 'seqlens-cli --help'.\n", text.c_str());
     std::exit(2);
 }
 
-std::vector<std::string> splitList(const std::string& list) {
+// The comma-separated items of the value of `option`, lower-cased. An empty
+// value or an empty item is a usage error.
+std::vector<std::string> splitList(const std::string& list, const char* option) {
+    if (list.empty()) usageError(std::string("option ") + option + " needs a value");
     std::vector<std::string> items;
     size_t start = 0;
     while (start <= list.size()) {
         size_t comma = list.find(',', start);
         if (comma == std::string::npos) comma = list.size();
-        if (comma > start) items.push_back(asciiLower(list.substr(start, comma - start)));
+        if (comma == start) usageError(std::string("empty item in ") + option + " " + list);
+        items.push_back(asciiLower(list.substr(start, comma - start)));
         start = comma + 1;
     }
     return items;
+}
+
+// A channel number 1 to 16 in decimal digits; 0 when `text` is none.
+int channelNumber(std::string_view text) {
+    if (text.empty() || text.size() > 2) return 0;
+    int number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number <= 16 ? number : 0;
 }
 
 // The filter names of --events (kinds without a meta-mask bit, then "meta")
@@ -228,7 +281,8 @@ constexpr const char* Description =
 constexpr const char* ExitStatus =
     "Exit status: 0 protocol written, 1 the source could not be read completely\n"
     "(the protocol of what was read is still written; nothing when it could not\n"
-    "be opened), 2 wrong usage or a protocol or definition file that cannot be used.";
+    "be opened), 2 wrong usage, a protocol or definition file that cannot be used,\n"
+    "a failed write (the protocol file is then left as it was) or too little memory.";
 
 // Reads the command line into `line`; returns the exit status when the run ends
 // here (--help, --version), -1 when it goes on. Usage errors end the process.
@@ -268,6 +322,13 @@ int readCommandLine(int argc, char** argv, CommandLine& line) {
     // The extras are the unknown options, and the "--" that ends the options.
     for (const std::string& extra : app.remaining())
         if (extra != "--") usageError("unknown option " + extra);
+    // A value given empty ('') is no value: it would quietly mean "nothing" or "the default".
+    for (const OptionRow& row : Options) {
+        if (!row.text || !(line.*row.text).empty()) continue;
+        std::string names = row.names;
+        std::string longName = names.substr(names.find("--"));
+        if (app.count(longName) > 0) usageError("option " + longName + " needs a value");
+    }
     if (line.sources.size() > 1) usageError("only one source file can be analysed at a time");
     return -1;
 }
@@ -295,16 +356,16 @@ int main(int argc, char** argv) {
 
     InstrumentDefinitionFile instruments;
     if (!line.insPath.empty()) {
-        instruments.read(line.insPath, sink);
-        if (!instruments.opened()) return 2;  // the reader has said why
+        ListMessageSink said;
+        instruments.read(line.insPath, said);
         if (instruments.definitions().empty()) {
-            sink.message(strFormat("Instrument Definition File %s not correct", line.insPath.c_str()));
+            // The reader's own words when it has any, else the dialog's.
+            if (said.messages.empty())
+                said.messages.push_back(strFormat("Instrument Definition File %s not correct", line.insPath.c_str()));
+            sink.message(oneLine(said.messages, line.insPath));
             return 2;
         }
-        if (line.listDefinitions) {
-            for (const std::string& name : instruments.definitions()) std::puts(name.c_str());
-            return 0;
-        }
+        if (line.listDefinitions) return printList(instruments.definitions());
         int index = line.definition.empty() ? 0 : parseIndexOrName(line.definition, instruments.definitions());
         if (!instruments.selectDefinition(index))
             usageError("no definition \"" + line.definition + "\" in " + line.insPath);
@@ -316,11 +377,12 @@ int main(int argc, char** argv) {
 
     EffectDefinitionFile effects;
     if (!line.effectsPath.empty()) {
-        if (!effects.readModelList(line.effectsPath, sink)) return 2;
-        if (line.listModels) {
-            for (const std::string& name : effects.models()) std::puts(name.c_str());
-            return 0;
+        ListMessageSink said;
+        if (!effects.readModelList(line.effectsPath, said)) {
+            sink.message(oneLine(said.messages, line.effectsPath));
+            return 2;
         }
+        if (line.listModels) return printList(effects.models());
         int index = line.model.empty() ? 0 : parseIndexOrName(line.model, effects.models());
         if (!effects.loadModel(index, sink)) usageError("no model \"" + line.model + "\" in " + line.effectsPath);
         env.effects = &effects;
@@ -332,11 +394,11 @@ int main(int argc, char** argv) {
 
     AnalysisOptions options;
     if (!line.masks.empty()) {
-        std::vector<std::string> words = splitList(line.masks);
+        std::vector<std::string> words = splitList(line.masks, "--masks");
         if (words.size() != 3) usageError("--masks needs three words: EVENT,CHANNEL,META");
         options = {parseMask(words[0]), parseMask(words[1]), parseMask(words[2])};
     } else {
-        for (const std::string& item : splitList(line.events)) {
+        for (const std::string& item : splitList(line.events, "--events")) {
             if (item == "all" || item == "meta") options.eventMask |= Category::MetaGroup;
             if (item == "all") {
                 for (const EventKindRecord& kind : EventKinds) {
@@ -351,20 +413,19 @@ int main(int argc, char** argv) {
                 options.channelMask |= filterBits(*kind).channel;
             }
         }
-        for (const std::string& item : splitList(line.channels)) {
+        for (const std::string& item : splitList(line.channels, "--channels")) {
             if (item == "all") {
                 options.channelMask |= AllChannelBits;
                 continue;
             }
-            int first = 0, last = 0;
-            char extra = 0;
-            int n = std::sscanf(item.c_str(), "%d-%d%c", &first, &last, &extra);
-            if (n == 1) last = first;
-            if (n < 1 || n > 2 || first < 1 || last > 16 || first > last)
-                usageError("not a channel list: " + line.channels);
+            // A channel, or a range of two.
+            size_t dash = item.find('-');
+            int first = channelNumber(std::string_view(item).substr(0, dash));
+            int last = dash == std::string::npos ? first : channelNumber(std::string_view(item).substr(dash + 1));
+            if (first == 0 || last == 0 || first > last) usageError("not a channel list: " + line.channels);
             for (int c = first; c <= last; ++c) options.channelMask |= ChannelBit(c - 1);
         }
-        for (const std::string& item : splitList(line.metas)) {
+        for (const std::string& item : splitList(line.metas, "--meta")) {
             if (item == "all") options.metaMask |= AllMetaKinds;
             else if (item != "none") {
                 const EventKindRecord* kind = findFilterName(item, true);
@@ -373,7 +434,7 @@ int main(int argc, char** argv) {
             }
         }
         if (options.metaMask == 0) options.eventMask &= ~Category::MetaGroup;
-        for (const std::string& item : splitList(line.hex)) {
+        for (const std::string& item : line.hex.empty() ? std::vector<std::string>() : splitList(line.hex, "--hex")) {
             if (item == "all") options.eventMask |= AllHexSwitches;
             else if (const EventSwitchRecord* dump = findHexName(item)) options.eventMask |= dump->bit;
             else usageError("unknown hex dump kind " + item);
@@ -407,20 +468,24 @@ int main(int argc, char** argv) {
     if (line.output.empty()) {
         StdoutWriter out(line.crlf);
         runAnalysis(parsed, out, options);
-        std::fflush(stdout);
-        return status;
+        return out.finish() ? status : 2;
     }
+    // The run's messages become the one line of its failure.
+    ListMessageSink said;
     RunHooks hooks;
-    hooks.sink = &sink;
-    hooks.askAppend = [clear = line.clear] { return clear ? AppendChoice::Clear : AppendChoice::Append; };
+    hooks.sink = &said;
+    // Asked again under the lock: another run may have written to the file since the check above.
+    bool unanswered = false;
+    hooks.askAppend = [&line, &unanswered] {
+        if (line.clear) return AppendChoice::Clear;
+        if (line.append) return AppendChoice::Append;
+        unanswered = true;
+        return AppendChoice::Cancel;
+    };
     std::string protocolPath = line.output;
     if (!runProtocol(&parsed, true, protocolPath, options, hooks)) {
-        // The cause in words: opening again fails the same way, or the file is held by another writer.
-        std::FILE* again = std::fopen(line.output.c_str(), "ab");
-        std::string cause = again ? "held by another writer" : std::strerror(errno);
-        if (again) std::fclose(again);
-        std::fprintf(stderr, "seqlens-cli: %s: the protocol could not be written (%s)\n", line.output.c_str(),
-                     cause.c_str());
+        if (unanswered) usageError("protocol file " + line.output + " is not empty: use --append or --clear");
+        sink.message(hooks.failure.empty() ? oneLine(said.messages, line.output) : hooks.failure);
         return 2;
     }
     return status;

@@ -2,10 +2,12 @@
 // a run, the output pass, and the run sequence behind "Run".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/event_kinds.h"
 #include "core/message_sink.h"
@@ -20,13 +22,30 @@ public:
     virtual ~LineWriter() = default;
     // Writes `text` and a line feed.
     virtual void writeLine(const std::string& text) = 0;
+    // True once a write has failed: the output pass stops early, as nothing
+    // more can reach the file.
+    virtual bool failed() const { return false; }
 };
 
-// The protocol file, opened for appending (created when missing, never
-// truncated). Every line feed is stored as carriage return and line feed.
+// How long a run waits for another run that writes the same protocol file.
+inline constexpr std::chrono::milliseconds DefaultProtocolWait{30000};
+
+// The protocol file of one run, opened for appending (created when missing)
+// and held exclusively while the object lives: a second writer waits for the
+// first, up to a time limit. Every line feed is stored as carriage return and
+// line feed.
+//
+// What a run writes is one transaction. commit() makes it part of the file;
+// rollback(), a failed write, flush or close, or an exception that leaves the
+// object's scope take it back, so that the file is exactly as it was when the
+// object opened it: an append is cut back to the former length (a file the
+// object created is removed again), and after replace() the new text goes to
+// a temporary file beside the file, renamed over it only when complete.
 class CProtocolFile final : public LineWriter {
 public:
-    CProtocolFile(const std::string& path, MessageSink& sink);
+    CProtocolFile(const std::string& path, MessageSink& sink,
+                  std::chrono::milliseconds wait = DefaultProtocolWait);
+    // Commits what was written, or rolls it back while an exception unwinds.
     ~CProtocolFile() override;
     CProtocolFile(const CProtocolFile&) = delete;
     CProtocolFile& operator=(const CProtocolFile&) = delete;
@@ -34,23 +53,58 @@ public:
     // 0 when a file is open, 1 when there is none.
     int state() const { return state_; }
     const std::string& path() const { return path_; }
-    // The file's length in bytes; -1 when no file is open.
+    // The file's length in bytes with what this run wrote; -1 when no file is open.
     long length() const;
     void writeLine(const std::string& text) override;
-    // Closes the file (the destructor does it too).
-    void close();
+    // Bytes as they are, line ends included (for writers that build CR LF themselves).
+    void write(std::string_view bytes);
+    bool failed() const override { return cause_ != 0; }
+
+    // True when `other` names the open file (same device and inode, so links count).
+    bool isFile(const std::string& other) const;
+    // From here on the run's text replaces the file's text instead of being
+    // appended. False (with failure()) when the temporary file cannot be made.
+    bool replace();
+    // Makes the run's text part of the file and closes it. False when a write,
+    // flush or close failed: then the file is rolled back and failure() says why.
+    bool commit();
+    // Takes back everything the run wrote and closes the file.
+    void rollback();
+    // Closes the file, committing what was written.
+    void close() { commit(); }
+
+    // The errno of the first failure, 0 when none.
+    int cause() const { return cause_; }
+    // One line naming the file, what failed and why; empty when nothing failed.
+    const std::string& failure() const { return failure_; }
 
     // "PF_OK", "No ProtFile", "NO ERRORTEXT".
     static const char* stateText(int state);
 
 private:
-    // Hands the buffered lines to the file (also before its length is asked).
-    void flush() const;
+    bool open(const std::string& path, MessageSink& sink, std::chrono::milliseconds wait);
+    // Hands the buffered bytes to the file; false when that failed.
+    bool flush();
+    void fail(int cause, const char* what);
+    // Undoes the run's writes; false when the file could not be restored.
+    bool undo();
+    void closeFiles();
 
     int state_ = 0;
     std::string path_;
-    std::FILE* file_ = nullptr;
-    mutable std::string pending_;  // lines not yet handed to the file, line ends already CR LF
+    std::string named_;     // the path as given, kept for messages after a failed open
+    int fd_ = -1;           // the protocol file, locked
+    int tempFd_ = -1;       // the replacement text after replace()
+    std::string tempPath_;
+    std::string target_;    // what the temporary file is renamed to (symbolic links resolved)
+    bool regular_ = true;   // a regular file (not a device or a pipe): it can be rolled back
+    bool created_ = false;  // the file did not exist before this object
+    long startLength_ = 0;  // the length when the run began
+    long written_ = 0;      // bytes handed to the file by this run
+    std::string pending_;   // bytes not yet handed to the file, line ends already CR LF
+    int cause_ = 0;
+    std::string failure_;
+    int unwinding_ = 0;     // uncaught exceptions when the object was made
 };
 
 // The three filter words of a run.
@@ -64,8 +118,9 @@ struct AnalysisOptions {
 AnalysisOptions fullProtocolOptions();
 
 // The output pass: header, every event that passes the filters, summary.
-// Returns false when the environment's progress callback cancelled it (the
-// lines written until then stay written; the caller rolls them back).
+// Returns false when the environment's progress callback cancelled it or a
+// write failed (the lines written until then stay written; the caller rolls
+// them back).
 bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options);
 
 enum class AppendChoice { Append, Clear, Cancel };
@@ -77,10 +132,24 @@ struct RunHooks {
     std::function<AppendChoice()> askAppend;
     // Called with true before the output pass and false after it (the wait cursor).
     std::function<void(bool)> busy;
+    // How long to wait for another run that writes the same protocol file.
+    std::chrono::milliseconds wait = DefaultProtocolWait;
+    // Set by the run when it fails on the protocol file: one line with the
+    // path, what failed and why. Empty after a success, a cancelled run or an
+    // answer of Cancel.
+    std::string failure;
 };
 
+// True when both paths name one existing file (same device and inode, so
+// links count).
+bool namesSameFile(const std::string& first, const std::string& second);
+// Why a protocol file is refused that is the source file itself.
+std::string sourceIsProtocolText(const std::string& protocolPath);
+
 // The run sequence of "Run": checks, the append question, the output pass.
-// `protocolPath` is forgotten (emptied) when the file cannot be opened.
+// `protocolPath` is forgotten (emptied) when the file cannot be opened. The
+// source file itself is never written to. A run that fails or is cancelled
+// leaves the protocol file as it was.
 // Returns true when a protocol was written.
 bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPath, const AnalysisOptions& options,
                  RunHooks& hooks);

@@ -211,6 +211,22 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndSayWhy) {
         {"'" + song + "' '" + song + "'", "only one source file"},
         {"-e drums '" + song + "'", "unknown event kind drums"},
         {"-c 17 '" + song + "'", "not a channel list: 17"},
+        {"-c 0 '" + song + "'", "not a channel list: 0"},
+        {"-c 3x '" + song + "'", "not a channel list: 3x"},
+        {"-c 2- '" + song + "'", "not a channel list: 2-"},
+        {"-c ' 1' '" + song + "'", "not a channel list:  1"},
+        {"-c '' '" + song + "'", "option --channels needs a value"},
+        {"-c 1,,2 '" + song + "'", "empty item in --channels 1,,2"},
+        {"-c 1, '" + song + "'", "empty item in --channels 1,"},
+        {"-e '' '" + song + "'", "option --events needs a value"},
+        {"-e ,notes '" + song + "'", "empty item in --events ,notes"},
+        {"-m '' '" + song + "'", "option --meta needs a value"},
+        {"--hex '' '" + song + "'", "option --hex needs a value"},
+        {"--hex meta,,sysex '" + song + "'", "empty item in --hex meta,,sysex"},
+        {"--masks '' '" + song + "'", "option --masks needs a value"},
+        {"--masks 1,,2,3 '" + song + "'", "empty item in --masks 1,,2,3"},
+        {"-o '' '" + song + "'", "option --output needs a value"},
+        {"-i '' '" + song + "'", "option --ins needs a value"},
         {"-c 5-2 '" + song + "'", "not a channel list: 5-2"},
         {"-m words '" + song + "'", "unknown meta kind words"},
         {"--hex notes '" + song + "'", "unknown hex dump kind notes"},
@@ -408,10 +424,32 @@ TEST_F(Cli, ProtocolFileThatCannotBeOpenedIsAnErrorWithItsCause) {
     std::string out = path("no/such/folder/p.txt");
     CliResult r = run("-o '" + out + "' '" + song + "'");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "seqlens-cli: File could not be opened  2\n"
-                     "seqlens-cli: Error open Protfile\n"
-                     "seqlens-cli: " + out + ": the protocol could not be written (No such file or directory)\n");
+    EXPECT_EQ(r.err, "seqlens-cli: " + out + ": File could not be opened  2 (No such file or directory)\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Cli, AFaultyDefinitionFileIsOneLineNamingTheFileAndTheCause) {
+    std::string song = write("song.mid", fixture());
+    std::string noSection = write("plain.ins", Bytes{'h', 'i', '\n'});
+    std::string noNames = write("empty.ins", Bytes{'.', 'I', 'n', 's', 't', 'r', 'u', 'm', 'e', 'n', 't', ' ', 'D', 'e',
+                                                  'f', 'i', 'n', 'i', 't', 'i', 'o', 'n', 's', '\n'});
+    std::string missing = path("missing.ins");
+    std::string missingModels = path("missing.4xg");
+    struct Case {
+        std::string args, says;
+    } cases[] = {
+        {"-i '" + noSection + "'", "Instrumentdefinition " + noSection + " not correct (1)"},
+        {"-i '" + noNames + "'", "Instrument Definition File " + noNames + " not correct"},
+        {"-i '" + missing + "'", "Instrumentdefinition " + missing + " not found (No such file or directory)"},
+        {"-x '" + missingModels + "'",
+         "Effect definition file " + missingModels + " could not be opened (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = run(c.args + " '" + song + "'");
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, "seqlens-cli: " + c.says + "\n") << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
 }
 
 }  // namespace

@@ -633,7 +633,8 @@ TEST(InstrumentDefinitionCli, ListsDefinitionsAndStopsOnUnusableFiles) {
     const auto missing = std::filesystem::path(testTempDir()) / "missing.ins";
     CliResult absent = runCli("-i " + quoted(missing) + " --list-definitions");
     EXPECT_EQ(absent.status, 2);
-    EXPECT_EQ(absent.err, "seqlens-cli: Instrumentdefinition " + missing.string() + " not found\n");
+    EXPECT_EQ(absent.err,
+              "seqlens-cli: Instrumentdefinition " + missing.string() + " not found (No such file or directory)\n");
 }
 
 TEST(InstrumentDefinitionCli, TheChosenDefinitionNamesTheHeaderLine) {

@@ -227,18 +227,18 @@ TEST_F(ProtocolFileTest, StateTextsAndAFileThatCannotBeOpened) {
     EXPECT_EQ(sink.messages, std::vector<std::string>{"File could not be opened  2"});  // two blanks, then ENOENT
 }
 
-TEST_F(ProtocolFileTest, ASecondWriterIsRefusedWhileTheFirstHoldsTheFile) {
+TEST_F(ProtocolFileTest, ASecondWriterIsRefusedWhenTheFirstHoldsTheFileLongerThanItWaits) {
     std::string p = path("held.txt");
     ListMessageSink sink;
     CProtocolFile first(p, sink);
     ASSERT_EQ(first.state(), 0);
     {
-        CProtocolFile second(p, sink);
+        CProtocolFile second(p, sink, std::chrono::milliseconds(10));
         EXPECT_EQ(second.state(), 1);
         second.writeLine("from the second");
     }
     ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_EQ(sink.messages[0].rfind("File could not be opened  ", 0), 0u) << sink.messages[0];
+    EXPECT_NE(sink.messages[0].find("in use by another run"), std::string::npos) << sink.messages[0];
     first.writeLine("from the first");
     first.close();
     EXPECT_EQ(contents(p), "from the first\r\n");

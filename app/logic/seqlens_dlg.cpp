@@ -152,6 +152,8 @@ void CSeqlensDlg::parseSource(const std::string& path) {
 void CSeqlensDlg::chooseProtocol() {
     std::optional<std::string> path = window_.pickFile(protocolPicker(), initialName(settings_.protocol()));
     if (!path) return;
+    // The source would be overwritten by its own protocol.
+    if (namesSameFile(*path, sourcePath_)) return window_.showMessage(sourceIsProtocolText(*path));
     protocolPath_ = *path;
     protocolChosen_ = true;
     settings_.setProtocol(protocolPath_);

@@ -402,6 +402,39 @@ TEST_F(DialogTest, AProtocolFileThatCannotBeOpenedIsForgottenUntilAnotherIsChose
     EXPECT_TRUE(fs::exists(dir / "out.txt"));
 }
 
+TEST_F(DialogTest, TheSourceIsRefusedAsItsOwnProtocolFileWhenChosenAndWhenRun) {
+    start(song);
+    const std::string before = readFile(song);
+    // Chosen through a symbolic link: the choice is refused.
+    fs::create_symlink(song, dir / "link.mid");
+    chooseProtocol((dir / "link.mid").string());
+    EXPECT_EQ(window.messages, std::vector<std::string>{sourceIsProtocolText((dir / "link.mid").string())});
+    EXPECT_FALSE(dlg->protocolChosen());
+    EXPECT_EQ(window.field(Field::Protocol), "");
+
+    // Chosen before it became a second name of the source: the run refuses it.
+    window.messages.clear();
+    std::string later = (dir / "later.mid").string();
+    chooseProtocol(later);
+    ASSERT_TRUE(dlg->protocolChosen());
+    fs::create_hard_link(song, later);
+    dlg->run();
+    EXPECT_EQ(window.messages, std::vector<std::string>{sourceIsProtocolText(later)});
+    EXPECT_EQ(window.appendQuestions, 0);
+    EXPECT_EQ(readFile(song), before);
+}
+
+TEST_F(DialogTest, AFailedWriteIsShownInAMessageBox) {
+    start(song);
+    chooseProtocol("/dev/full");
+    window.busyCalls.clear();
+    dlg->run();
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{"/dev/full: the protocol could not be written (No space left on device)"});
+    EXPECT_EQ(window.busyCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(dlg->protocolPath(), "/dev/full") << "the choice stays for another try";
+}
+
 TEST_F(DialogTest, ViewHandsTheProtocolPathToTheDesktop) {
     start();
     std::string out = (dir / "it's \"quoted\"; $(rm).txt").string();
