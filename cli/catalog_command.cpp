@@ -360,11 +360,16 @@ int runCatalogCommand(int argc, char** argv) {
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     const Clock::time_point start = Clock::now();
     bool writeFailed = false;
+    bool protocolFailed = false;
     bool someUnclean = walk.problems;
     auto emit = [&](const CatalogRow& row) {
         std::string text = jsonl ? jsonLine(row) : csvLine(row);
         if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) writeFailed = true;
         if (!row.clean) someUnclean = true;
+        if (!row.protocolFailure.empty()) {
+            std::fprintf(stderr, "seqlens-cli catalog: %s\n", row.protocolFailure.c_str());
+            protocolFailed = true;
+        }
     };
     if (!jsonl) {
         std::string header = csvHeader();
@@ -421,6 +426,7 @@ int runCatalogCommand(int argc, char** argv) {
         std::fprintf(stderr, "seqlens-cli catalog: the rows could not be written (%s)\n", std::strerror(errno));
         return 2;
     }
+    if (protocolFailed) return 2;
     if (stop.load()) {
         std::fprintf(stderr, "seqlens-cli catalog: stopped after %zu of %zu files\n", board.done, total);
         return 130;

@@ -156,6 +156,7 @@ public:
         a_.writeLine(text);
         b_.writeLine(text);
     }
+    bool failed() const override { return a_.failed() || b_.failed(); }
 
 private:
     LineWriter& a_;
@@ -333,27 +334,24 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
     bool done = true;
     if (!settings.protocolsDir.empty()) {
         std::filesystem::path target = std::filesystem::path(settings.protocolsDir) / (file.protocolName + ".txt");
-        std::filesystem::path part = target;
-        part += ".part";
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);
-        std::filesystem::remove(part, ec);
-        {
-            CProtocolFile protocol(part.string(), quiet);
-            if (protocol.state() == 0) {
-                if (sameOptions(settings.protocolOptions, full)) {
-                    Tee both(protocol, summary);
-                    done = runAnalysis(source, both, full);
-                } else {
-                    done = runAnalysis(source, protocol, settings.protocolOptions) &&
-                           runAnalysis(source, summary, full);
-                }
+        // The protocol replaces an earlier one only when it is complete.
+        CProtocolFile protocol(target.string(), quiet);
+        if (protocol.state() == 0 && protocol.replace()) {
+            if (sameOptions(settings.protocolOptions, full)) {
+                Tee both(protocol, summary);
+                done = runAnalysis(source, both, full);
             } else {
-                done = runAnalysis(source, summary, full);
+                done = runAnalysis(source, protocol, settings.protocolOptions) && runAnalysis(source, summary, full);
             }
+            if (done && !stop.load()) protocol.commit();
+            else protocol.rollback();
+        } else {
+            done = runAnalysis(source, summary, full);
         }
-        if (done) std::filesystem::rename(part, target, ec);
-        else std::filesystem::remove(part, ec);
+        if (protocol.state() != 0) row.protocolFailure = target.string() + ": the protocol could not be written";
+        else if (protocol.failed()) row.protocolFailure = protocol.failure();
     } else {
         done = runAnalysis(source, summary, full);
     }

@@ -66,6 +66,8 @@ struct CatalogRow {
     bool clean = false;
     // The run was stopped while this file was read: the row is not written.
     bool stopped = false;
+    // Why the file's protocol could not be written; empty when it was (or none was asked for).
+    std::string protocolFailure;
 };
 
 // Reads `file` and fills its row; a file that cannot be read gets a row that
