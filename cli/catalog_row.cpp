@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <system_error>
 #include <tuple>
 
 #include "core/source.h"
@@ -216,13 +217,14 @@ std::string bankProgramText(const BankProgram& bank) {
 bool loadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& cause) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        cause = std::strerror(EISDIR);
+        cause = std::generic_category().message(EISDIR);
         return false;
     }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        cause = std::strerror(errno ? errno : ENOENT);
+        // The message of the number, from the workers too (strerror is not for threads).
+        cause = std::generic_category().message(errno ? errno : ENOENT);
         return false;
     }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
