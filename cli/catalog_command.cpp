@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -48,16 +49,31 @@ struct CatalogLine {
     bool noSummary = false, noSysEx = false, noSystem = false;
 };
 
-std::vector<std::string> listItems(const std::string& list) {
+// The comma-separated items of the value of `option`, lower-cased; an empty
+// value or item is a usage error, as for a single file.
+std::vector<std::string> listItems(const std::string& list, const char* option) {
+    if (list.empty()) catalogUsageError(std::string("option ") + option + " needs a value");
     std::vector<std::string> items;
     size_t start = 0;
     while (start <= list.size()) {
         size_t comma = list.find(',', start);
         if (comma == std::string::npos) comma = list.size();
-        if (comma > start) items.push_back(asciiLower(list.substr(start, comma - start)));
+        if (comma == start) catalogUsageError(std::string("empty item in ") + option + " " + list);
+        items.push_back(asciiLower(list.substr(start, comma - start)));
         start = comma + 1;
     }
     return items;
+}
+
+// A channel number 1 to 16 in decimal digits; 0 when `text` is none.
+int channelNumber(std::string_view text) {
+    if (text.empty() || text.size() > 2) return 0;
+    int number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number <= 16 ? number : 0;
 }
 
 uint32_t maskWord(const std::string& text) {
@@ -76,11 +92,11 @@ uint32_t maskWord(const std::string& text) {
 AnalysisOptions protocolOptions(const CatalogLine& line) {
     AnalysisOptions options;
     if (!line.masks.empty()) {
-        std::vector<std::string> words = listItems(line.masks);
+        std::vector<std::string> words = listItems(line.masks, "--masks");
         if (words.size() != 3) catalogUsageError("--masks needs three words: EVENT,CHANNEL,META");
         return {maskWord(words[0]), maskWord(words[1]), maskWord(words[2])};
     }
-    for (const std::string& item : listItems(line.events)) {
+    for (const std::string& item : listItems(line.events, "--events")) {
         if (item == "all" || item == "meta") options.eventMask |= Category::MetaGroup;
         if (item == "all") {
             for (const EventKindRecord& kind : EventKinds) {
@@ -95,20 +111,19 @@ AnalysisOptions protocolOptions(const CatalogLine& line) {
             options.channelMask |= filterBits(*kind).channel;
         }
     }
-    for (const std::string& item : listItems(line.channels)) {
+    for (const std::string& item : listItems(line.channels, "--channels")) {
         if (item == "all") {
             options.channelMask |= AllChannelBits;
             continue;
         }
-        int first = 0, last = 0;
-        char extra = 0;
-        int n = std::sscanf(item.c_str(), "%d-%d%c", &first, &last, &extra);
-        if (n == 1) last = first;
-        if (n < 1 || n > 2 || first < 1 || last > 16 || first > last)
-            catalogUsageError("not a channel list: " + line.channels);
+        // A channel, or a range of two.
+        size_t dash = item.find('-');
+        int first = channelNumber(std::string_view(item).substr(0, dash));
+        int last = dash == std::string::npos ? first : channelNumber(std::string_view(item).substr(dash + 1));
+        if (first == 0 || last == 0 || first > last) catalogUsageError("not a channel list: " + line.channels);
         for (int c = first; c <= last; ++c) options.channelMask |= ChannelBit(c - 1);
     }
-    for (const std::string& item : listItems(line.metas)) {
+    for (const std::string& item : listItems(line.metas, "--meta")) {
         if (item == "all") {
             options.metaMask |= AllMetaKinds;
         } else if (item != "none") {
@@ -118,7 +133,7 @@ AnalysisOptions protocolOptions(const CatalogLine& line) {
         }
     }
     if (options.metaMask == 0) options.eventMask &= ~Category::MetaGroup;
-    for (const std::string& item : listItems(line.hex)) {
+    for (const std::string& item : (line.hex.empty() ? std::vector<std::string>() : listItems(line.hex, "--hex"))) {
         if (item == "all") options.eventMask |= AllHexSwitches;
         else if (const EventSwitchRecord* dump = findHexName(item)) options.eventMask |= dump->bit;
         else catalogUsageError("unknown hex dump kind " + item);

@@ -201,6 +201,9 @@ TEST_F(Catalog, MissingAndCleanRunsSetTheExitStatus) {
         {"--jobs 0 " + quoted(song), 2},
         {"--bogus " + quoted(song), 2},
         {"-e nonsense " + quoted(song), 2},
+        {"-c 1,,2 " + quoted(song), 2},
+        {"-c 17 " + quoted(song), 2},
+        {"--protocols " + quoted(path("p")) + " -e '' " + quoted(song), 2},
     };
     for (const Case& c : cases) {
         CliResult r = runCli("catalog " + c.args);
