@@ -174,7 +174,9 @@ int readCatalogLine(int argc, char** argv, CatalogLine& line) {
         ->group("Output");
     const char* filters = "Filters of the protocols (default: everything)";
     app.add_option("-e,--events", line.events, "event kinds, as for a single file")->type_name("LIST")->group(filters);
-    app.add_option("-c,--channels", line.channels, "MIDI channels 1-16, ranges, or all")->type_name("LIST")->group(filters);
+    app.add_option("-c,--channels", line.channels, "MIDI channels 1-16, ranges, or all")
+        ->type_name("LIST")
+        ->group(filters);
     app.add_option("-m,--meta", line.metas, "meta kinds, as for a single file")->type_name("LIST")->group(filters);
     app.add_option("--hex", line.hex, "hex dumps, as for a single file")->type_name("LIST")->group(filters);
     app.add_flag("--no-sysex", line.noSysEx, "leave out system-exclusive messages")->group(filters);

@@ -214,6 +214,61 @@ std::string bankProgramText(const BankProgram& bank) {
            std::to_string(bank.program + 1);
 }
 
+// The facts of a row that single events tell, gathered event by event in
+// list order (each event formatted already).
+class EventFacts {
+public:
+    explicit EventFacts(FileKind kind) : kind_(kind) {}
+
+    void see(const CMidiEvent& event) {
+        if (event.categoryMask() & Category::SysEx) ++classes_[sysExClass(event, kind_)];
+        if (const auto* change = dynamic_cast<const CProgramChangeEvent*>(&event)) {
+            const BankProgram& b = change->bank;
+            (b.isPercussion() ? kits_ : programs_).insert({std::max(b.bankMsb, 0), b.bankLsb, b.program});
+        } else if (const auto* meter = dynamic_cast<const CTimeSignatureEvent*>(&event)) {
+            if (meter_.empty())
+                meter_ = std::to_string(meter->newNumerator()) + "/" + std::to_string(meter->newDenominator());
+        } else if (dynamic_cast<const CKeySignatureEvent*>(&event) && key_.empty()) {
+            // The key as the protocol line names it ("key Em").
+            std::string line = event.storedLine();
+            size_t at = line.rfind("\tkey ");
+            if (at != std::string::npos) key_ = line.substr(at + 5);
+        }
+    }
+
+    void fill(CatalogRow& row) const {
+        auto field = [&row](std::string_view name) -> std::string& { return row.fields[catalogColumn(name)]; };
+        field("time_signature") = meter_;
+        field("key") = key_;
+        field("xg_sysex") = std::to_string(classes_[XgClass]);
+        field("gs_sysex") = std::to_string(classes_[GsClass]);
+        field("universal_sysex") = std::to_string(classes_[UniversalClass]);
+        field("keyboard_sysex") = std::to_string(classes_[KeyboardClass]);
+        std::string list;
+        for (const auto& [msb, lsb, program] : programs_) {
+            if (!list.empty()) list += ";";
+            list += bankProgramText(BankProgram{msb, lsb, program});
+            const char* name = gmProgramName(program);
+            const char* blank = std::strchr(name, ' ');
+            if (blank) list += std::string(" ") + (blank + 1);
+        }
+        field("programs") = list;
+        list.clear();
+        for (const auto& [msb, lsb, program] : kits_) {
+            if (!list.empty()) list += ";";
+            list += bankProgramText(BankProgram{msb, lsb, program});
+        }
+        field("drum_kits") = list;
+    }
+
+private:
+    using Triple = std::tuple<int32_t, int32_t, int32_t>;
+    FileKind kind_;
+    int32_t classes_[OtherClass + 1] = {};
+    std::set<Triple> programs_, kits_;
+    std::string meter_, key_;
+};
+
 bool loadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& cause) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -387,46 +442,9 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         }
     }
 
-    int32_t classes[OtherClass + 1] = {};
-    using Triple = std::tuple<int32_t, int32_t, int32_t>;
-    std::set<Triple> programs, kits;
-    for (size_t i = 0; i < source.eventCount(); ++i) {
-        CMidiEvent& event = source.event(i);
-        if (event.categoryMask() & Category::SysEx) ++classes[sysExClass(event, ctx.fileKind)];
-        if (const auto* change = dynamic_cast<const CProgramChangeEvent*>(&event)) {
-            const BankProgram& b = change->bank;
-            (b.isPercussion() ? kits : programs).insert({std::max(b.bankMsb, 0), b.bankLsb, b.program});
-        } else if (const auto* meter = dynamic_cast<const CTimeSignatureEvent*>(&event)) {
-            if (field("time_signature").empty())
-                field("time_signature") =
-                    std::to_string(meter->newNumerator()) + "/" + std::to_string(meter->newDenominator());
-        } else if (dynamic_cast<const CKeySignatureEvent*>(&event) && field("key").empty()) {
-            // The key as the protocol line names it ("key Em").
-            std::string line = event.storedLine();
-            size_t at = line.rfind("\tkey ");
-            if (at != std::string::npos) field("key") = line.substr(at + 5);
-        }
-    }
-    field("xg_sysex") = std::to_string(classes[XgClass]);
-    field("gs_sysex") = std::to_string(classes[GsClass]);
-    field("universal_sysex") = std::to_string(classes[UniversalClass]);
-    field("keyboard_sysex") = std::to_string(classes[KeyboardClass]);
-    std::string list;
-    for (const auto& [msb, lsb, program] : programs) {
-        if (!list.empty()) list += ";";
-        BankProgram bank{msb, lsb, program};
-        list += bankProgramText(bank);
-        const char* name = gmProgramName(program);
-        const char* blank = std::strchr(name, ' ');
-        if (blank) list += std::string(" ") + (blank + 1);
-    }
-    field("programs") = list;
-    list.clear();
-    for (const auto& [msb, lsb, program] : kits) {
-        if (!list.empty()) list += ";";
-        list += bankProgramText(BankProgram{msb, lsb, program});
-    }
-    field("drum_kits") = list;
+    EventFacts facts(ctx.fileKind);
+    for (size_t i = 0; i < source.eventCount(); ++i) facts.see(source.event(i));
+    facts.fill(row);
     return row;
 }
 

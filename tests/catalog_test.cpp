@@ -147,7 +147,8 @@ TEST_F(Catalog, TreeGivesOneRowPerMusicFileInPathOrder) {
     write("a/broken.mid", brokenSong());
     write("a/notes.txt", Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
     write("c/untitled", plainSong(192));  // no telling name: its first bytes tell
-    write("c/bank.syx", Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
+    write("c/bank.syx", Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7,                          // GM System On
+                              0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});  // XG System On
     write("c/empty.syx", Bytes{});
     fs::create_directory_symlink("..", dir_ / "b" / "loop");          // a link loop
     fs::create_directory_symlink(dir_ / "b", dir_ / "c" / "b-again");  // the same folder twice
