@@ -5,7 +5,12 @@
 # MODE "kind" (default, for seqlens_fuzz_reader): each file with the kind byte
 # in front (0 MIDI file, 1 SysEx bank, 2 style file); "midi": the MIDI files as
 # they are (seqlens_fuzz_midi); "sysex": the SysEx banks as they are
-# (seqlens_fuzz_sysex_bank).
+# (seqlens_fuzz_sysex_bank); "ins", "effects", "settings": the instrument
+# definitions, effect definitions and settings files of the corpus and of the
+# tests (the fixture texts they spell out, extracted by literal_seeds.py),
+# for seqlens_fuzz_instrument_definition, seqlens_fuzz_effect_definition and
+# seqlens_fuzz_settings_file; the first two with their parameter bytes in
+# front (see the comments of those targets).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build-fuzz/seeds}"
@@ -21,6 +26,40 @@ seed() {  # kind byte, file
     esac
     return 0
 }
+# The definition and settings readers: no MIDI seeds.
+# Parameter bytes: definition 0; patch names of bank 0, program 0; the same
+# of bank 16256 with drum key 38; RPN 0; NRPN 136.
+ins_params=00''00000000000000''0100003f800026''02000000000000''03000000880000''000000
+# Model 0; a reverb type and its first parameter, a chorus type and its
+# first, a variation type and its first (two bytes), the reverb's fifth;
+# entry 2 of value table 4.
+effect_params=00''06010000020500''04410000221000''05050000420102''06010000064000''040200
+with_params() {  # parameter hex, file: the seed is the parameters, then the file
+    python3 -c 'import sys; sys.stdout.buffer.write(bytes.fromhex(sys.argv[1]))' "$1" > "$out/$(basename "$2").seed"
+    cat "$2" >> "$out/$(basename "$2").seed"
+}
+literals() {  # test source, prefix, parameter hex, marker
+    python3 "$root/fuzz/literal_seeds.py" "$root/$1" "$out" "$2" "$3" "$4" > /dev/null
+}
+case "$mode" in
+    ins)
+        literals tests/instrument_definition_test.cpp ins-test "$ins_params" "["
+        for f in "$corpus"/keyboard-files/*.ins; do [ -f "$f" ] && with_params "$ins_params" "$f"; done ;;
+    effects)
+        literals tests/effect_definition_test.cpp effects-test "$effect_params" "["
+        with_params "$effect_params" "$root/fuzz/effects.4xg" ;;
+    settings)
+        literals app/tests/settings_file_test.cpp settings-test "" "" ;;
+esac
+case "$mode" in
+    ins|effects|settings)
+        regressions="$root/fuzz/regressions/seqlens_fuzz_$(
+            case "$mode" in ins) echo instrument_definition ;; effects) echo effect_definition ;; *) echo settings_file ;; esac)"
+        for f in "$regressions"/*; do [ -f "$f" ] && cp "$f" "$out/"; done
+        echo "$(ls "$out" | wc -l) seeds in $out"
+        exit 0 ;;
+esac
+
 seed 00 "$root/examples/example.mid"
 if [ -d "$corpus" ]; then
     for f in "$corpus"/test-midi-files/*.mid; do seed 00 "$f"; done
