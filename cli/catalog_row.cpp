@@ -221,7 +221,10 @@ public:
     explicit EventFacts(FileKind kind) : kind_(kind) {}
 
     void see(const CMidiEvent& event) {
-        if (event.categoryMask() & Category::SysEx) ++classes_[sysExClass(event, kind_)];
+        uint32_t category = event.categoryMask();
+        if (category & Category::SysEx) ++classes_[sysExClass(event, kind_)];
+        // The casts only for the few kinds that can be one of these (a cast costs a lookup).
+        if (!(category & (Category::ProgramChange | Category::MetaGroup))) return;
         if (const auto* change = dynamic_cast<const CProgramChangeEvent*>(&event)) {
             const BankProgram& b = change->bank;
             (b.isPercussion() ? kits_ : programs_).insert({std::max(b.bankMsb, 0), b.bankLsb, b.program});
