@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -359,7 +360,15 @@ int runCatalogCommand(int argc, char** argv) {
                     std::lock_guard lock(board.mutex);
                     board.reading[w] = {index, Clock::now()};
                 }
-                CatalogRow row = catalogRow(walk.files[index], settings, stop);
+                CatalogRow row;
+                try {
+                    row = catalogRow(walk.files[index], settings, stop);
+                } catch (const std::bad_alloc&) {
+                    // One file too large for the memory there is: its row says so, the run goes on.
+                    row = CatalogRow{};
+                    row.fields[catalogColumn("path")] = walk.files[index].path;
+                    row.fields[catalogColumn("result")] = "too little memory to read it";
+                }
                 std::lock_guard lock(board.mutex);
                 board.reading[w].first = total;
                 if (!row.stopped) {

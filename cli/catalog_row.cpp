@@ -378,6 +378,14 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
     auto field = [&row](std::string_view name) -> std::string& { return row.fields[catalogColumn(name)]; };
     field("path") = file.path;
 
+    NullMessageSink quiet;
+    std::error_code sizeError;
+    if (std::filesystem::file_size(file.path, sizeError) > CMidiSource::MaxSourceBytes && !sizeError) {
+        // Too large to be read: the reader says so without loading it.
+        CMidiSource tooLarge(file.path, AnalysisEnvironment{});
+        field("result") = std::string(readErrorText(tooLarge.readError())) + " (" + tooLarge.openFailure() + ")";
+        return row;
+    }
     std::vector<uint8_t> bytes;
     std::string cause;
     if (!loadFile(file.path, bytes, cause)) {
@@ -386,7 +394,6 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
     }
     std::optional<PlayingTime> timing = playingTime(bytes.data(), bytes.size());
 
-    NullMessageSink quiet;
     ProgressCallback progress = [&stop](uint64_t, uint64_t) { return !stop.load(std::memory_order_relaxed); };
     AnalysisEnvironment env;
     env.sink = &quiet;
@@ -427,8 +434,14 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         return row;
     }
 
-    row.clean = source.readError() == ReadError::Ok;
-    field("result") = readErrorText(source.readError());
+    // The read error, with what cut the file short; or that alone.
+    std::string result = readErrorText(source.readError());
+    if (source.readError() != ReadError::Ok && source.truncation())
+        result += " (" + truncationText(*source.truncation()) + ")";
+    else if (source.readError() == ReadError::Ok && source.truncation())
+        result = truncationText(*source.truncation());
+    row.clean = source.readError() == ReadError::Ok && !source.truncation();
+    field("result") = result;
     // A name without a kind of its own is read as a MIDI file: its header tells.
     FileKind kind = ctx.fileKind;
     if (kind == FileKind::Other && timing) kind = FileKind::Midi;
@@ -442,7 +455,7 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
                               : "";
         field("tracks") = std::to_string(ctx.numberOfTracks);
         field("notes") = std::to_string(ctx.summary.noteOnTotal);
-        field("ppqn") = std::to_string(ctx.timeBase.ppqn);
+        if (!ctx.timeBase.smpte()) field("ppqn") = std::to_string(ctx.timeBase.ppqn);
         field("last_time") = ctx.latestTime.text();
         field("song_name") = ctx.summary.songName;
         field("copyright") = ctx.summary.copyright;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/catalog_command.h"
+#include "cli/source_report.h"
 #include "core/protocol.h"
 #include "core/source.h"
 #include "core/text.h"
@@ -343,7 +345,7 @@ bool fileIsEmptyOrMissing(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     // Subcommands have command lines of their own.
     if (argc > 1 && std::strcmp(argv[1], "catalog") == 0) return runCatalogCommand(argc - 1, argv + 1);
     CommandLine line;
@@ -450,20 +452,9 @@ int main(int argc, char** argv) {
         usageError("protocol file " + line.output + " is not empty: use --append or --clear");
 
     CMidiSource parsed(source, env);
-    int status = 0;
-    if (parsed.readError() != ReadError::Ok) {
-        if (parsed.readError() == ReadError::OpenSource) {
-            // Nothing was read, so there is no protocol to write.
-            std::FILE* probe = source.empty() ? nullptr : std::fopen(source.c_str(), "rb");
-            std::string cause = probe ? "" : std::string(" (") + std::strerror(errno) + ")";
-            if (probe) std::fclose(probe);
-            std::fprintf(stderr, "seqlens-cli: %s: %s%s\n", source.c_str(), readErrorText(parsed.readError()),
-                         cause.c_str());
-            return 1;
-        }
-        std::fprintf(stderr, "seqlens-cli: %s: %s\n", source.c_str(), readErrorText(parsed.readError()));
-        status = 1;
-    }
+    int status = reportSource(parsed, source);
+    // Nothing was read, so there is no protocol to write.
+    if (parsed.readError() == ReadError::OpenSource) return status;
 
     if (line.output.empty()) {
         StdoutWriter out(line.crlf);
@@ -489,4 +480,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     return status;
+} catch (const std::bad_alloc&) {
+    // Whatever ran out of memory, the run ends with one line, never an abort.
+    std::fputs("seqlens-cli: not enough memory: the run was stopped\n", stderr);
+    return 2;
 }

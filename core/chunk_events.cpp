@@ -17,10 +17,13 @@ void CMThdEvent::buildLine(SourceContext&, std::string& line) {
     int16_t code = formatCode();
     const char* smf = code == 4 ? "SMF0" : code == 5 ? "SMF1" : "SMF ?";
     int32_t tracks = numberOfTracks();
+    // An SMPTE division has frames per second and ticks per frame, no PPQN.
+    TimeBase base = TimeBase::fromDivision(byteAt(12), byteAt(13));
+    std::string divisionText = base.smpte() ? base.smpteText() : strFormat(" PPQN = %i", division());
     appendFormat(line,
                  "\n***************  MThd  S M F  M I D I  F I L E  H E A D E R  ******************\n"
-                 "%s, %i %s, %s%i\n",
-                 smf, tracks, tracks == 1 ? "Track" : "Tracks", " PPQN = ", division());
+                 "%s, %i %s, %s\n",
+                 smf, tracks, tracks == 1 ? "Track" : "Tracks", divisionText.c_str());
 }
 
 CNumberedChunkEvent::CNumberedChunkEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,

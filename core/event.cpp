@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "core/arena.h"
 #include "core/text.h"
@@ -35,6 +36,20 @@ size_t TimeStamp::write(char* out) const {
         std::memcpy(out, text.data(), n);
         return n;
     }
+    if (tick & ClockTime) {
+        // hh:mm:ss:ff.ttt, the hours growing beyond two digits when they must
+        // (none of the fields is negative here: at most 33 characters).
+        char* end = putPadded(out, bar / 3600, 2);
+        *end++ = ':';
+        end = putPadded(end, bar / 60 % 60, 2);
+        *end++ = ':';
+        end = putPadded(end, bar % 60, 2);
+        *end++ = (tick & DropFrame) ? ';' : ':';
+        end = putPadded(end, beat, 2);
+        *end++ = '.';
+        end = putPadded(end, tick & SubFrameMask, 3);
+        return static_cast<size_t>(end - out);
+    }
     char* end = putPadded(out, bar, 3);
     *end++ = ':';
     end = putPadded(end, beat, 2);
@@ -48,24 +63,82 @@ std::string TimeStamp::text() const {
     return std::string(buffer, write(buffer));
 }
 
+namespace {
+
+constexpr int64_t Int32Max = std::numeric_limits<int32_t>::max();
+
+int32_t ticksPerBeat(const TimeBase& base) {
+    if (base.denominator == 1) return 4 * base.ppqn;
+    if (base.denominator == 2) return 2 * base.ppqn;
+    if (base.denominator == 8) return base.ppqn / 2;
+    return base.ppqn;
+}
+
+// The frame label of frame count `frames` at 29.97 frames per second: drop
+// frame leaves out the labels 0 and 1 at the start of every minute but each tenth.
+int64_t dropFrameLabel(int64_t frames) {
+    constexpr int64_t TenMinutes = 17982, Minute = 1798;
+    int64_t tens = frames / TenMinutes, rest = frames % TenMinutes;
+    return frames + 18 * tens + (rest > 1 ? 2 * ((rest - 2) / Minute) : 0);
+}
+
+// The clock time of tick count `ticks` after `base.barOffset` frames.
+TimeStamp clockTime(int32_t ticks, const TimeBase& base) {
+    int64_t frames = base.barOffset < 0 ? 0 : base.barOffset;
+    int64_t sub = 0;
+    if (base.ticksPerFrame > 0 && ticks > 0) {
+        frames += ticks / base.ticksPerFrame;
+        sub = ticks % base.ticksPerFrame;
+    }
+    if (frames > Int32Max) {
+        frames = Int32Max;
+        sub = base.ticksPerFrame > 0 ? base.ticksPerFrame - 1 : 0;
+    }
+    bool drop = base.framesPerSecond == 29;
+    int64_t rate = drop ? 30 : base.framesPerSecond;
+    int64_t label = drop ? dropFrameLabel(frames) : frames;
+    TimeStamp stamp;
+    stamp.bar = static_cast<int32_t>(label / rate);
+    stamp.beat = static_cast<int32_t>(label % rate);
+    stamp.tick = static_cast<int32_t>(sub) | TimeStamp::ClockTime | (drop ? TimeStamp::DropFrame : 0);
+    return stamp;
+}
+
+}  // namespace
+
+TimeBase TimeBase::fromDivision(uint8_t high, uint8_t low) {
+    TimeBase base;
+    if (high & 0x80) {
+        base.framesPerSecond = 256 - high;  // the high byte is minus the rate
+        base.ticksPerFrame = low;
+    } else {
+        base.ppqn = high * 256 + low;
+    }
+    return base;
+}
+
+std::string TimeBase::smpteText() const {
+    if (framesPerSecond == 29) return strFormat("SMPTE 29.97 fps drop frame, %i ticks per frame", ticksPerFrame);
+    return strFormat("SMPTE %i fps, %i ticks per frame", framesPerSecond, ticksPerFrame);
+}
+
+int32_t TimeBase::smpteClocksPerSecond() const {
+    if (framesPerSecond == 29) return 2997 * ticksPerFrame / 100;
+    return framesPerSecond * ticksPerFrame;
+}
+
 TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
-    int32_t ticksPerBeat = base.ppqn;
-    if (base.denominator == 1)
-        ticksPerBeat = 4 * base.ppqn;
-    else if (base.denominator == 2)
-        ticksPerBeat = 2 * base.ppqn;
-    else if (base.denominator == 8)
-        ticksPerBeat = base.ppqn / 2;
+    if (base.smpte()) return clockTime(ticks, base);
+    int32_t perBeat = ticksPerBeat(base);
 
     TimeStamp stamp;
     int32_t beats = 1;
-    if (base.ppqn == 0 || ticksPerBeat == 0) {
+    if (base.ppqn == 0 || perBeat == 0) {
         stamp.tick = 1;
     } else {
-        stamp.tick = ticks % ticksPerBeat;
-        beats = ticks / ticksPerBeat;
+        stamp.tick = ticks % perBeat;
+        beats = ticks / perBeat;
     }
-    // Bars are summed wide and wrapped, so garbage delta times cannot overflow.
     int64_t bars = base.barOffset + int64_t{1};
     if (base.numerator == 0) {
         stamp.beat = 1;
@@ -73,8 +146,30 @@ TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
         stamp.beat = beats % base.numerator + 1;
         bars += beats / base.numerator;
     }
+    if (bars > Int32Max) {
+        // Past the largest bar: the last position there is.
+        stamp.bar = static_cast<int32_t>(Int32Max);
+        stamp.beat = base.numerator > 0 ? base.numerator : 1;
+        stamp.tick = base.ppqn == 0 || perBeat <= 0 ? 1 : perBeat - 1;
+        return stamp;
+    }
     stamp.bar = static_cast<int32_t>(static_cast<uint32_t>(bars));
     return stamp;
+}
+
+int64_t TimeStamp::foldTicks(int64_t ticks, const TimeBase& base, int64_t& units) {
+    units = 0;
+    if (base.smpte()) {
+        if (base.ticksPerFrame <= 0) return 0;  // the stamp does not move
+        units = ticks / base.ticksPerFrame;
+        return ticks % base.ticksPerFrame;
+    }
+    int64_t perBeat = ticksPerBeat(base);
+    if (base.ppqn == 0 || perBeat <= 0) return 0;  // the stamp does not move
+    if (base.numerator <= 0) return ticks % perBeat;  // every position lies in the first bar
+    int64_t perBar = perBeat * base.numerator;
+    units = ticks / perBar;
+    return ticks % perBar;
 }
 
 bool TimeStamp::laterThan(const TimeStamp& other) const {

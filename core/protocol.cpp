@@ -361,11 +361,31 @@ std::string sourceIsProtocolText(const std::string& protocolPath) {
     return protocolPath + ": is the source file itself; its protocol cannot be written into it";
 }
 
+namespace {
+
+// Counts the text lines that pass on to the protocol.
+class CountingWriter final : public LineWriter {
+public:
+    explicit CountingWriter(LineWriter& out) : out_(out) {}
+    void writeLine(const std::string& text) override {
+        lines += 1 + static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+        out_.writeLine(text);
+    }
+    bool failed() const override { return out_.failed(); }
+    uint64_t lines = 0;
+
+private:
+    LineWriter& out_;
+};
+
+}  // namespace
+
 bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPath, const AnalysisOptions& options,
                  RunHooks& hooks) {
     NullMessageSink quiet;
     MessageSink& sink = hooks.sink ? *hooks.sink : quiet;
     hooks.failure.clear();
+    hooks.outcome = {};
     if (!sourceChosen || !source) {
         sink.message("Select source first");
         return false;
@@ -399,11 +419,16 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
             sink.message(hooks.failure);
             return false;
         }
+        hooks.outcome.cleared = choice == AppendChoice::Clear;
     }
     if (hooks.busy) hooks.busy(true);
-    bool complete = runAnalysis(*source, protocol, options);
+    CountingWriter counted(protocol);
+    auto pass = [&] { return runAnalysis(*source, counted, options); };
+    bool complete = hooks.runPass ? hooks.runPass(pass) : pass();
+    hooks.outcome.lines = counted.lines;
     if (hooks.busy) hooks.busy(false);
     if (complete && protocol.commit()) return true;
+    hooks.outcome.cancelled = !protocol.failed();
     protocol.rollback();
     // A cancelled run says nothing: the user asked for it.
     if (protocol.failed()) {

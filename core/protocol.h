@@ -132,6 +132,17 @@ struct RunHooks {
     std::function<AppendChoice()> askAppend;
     // Called with true before the output pass and false after it (the wait cursor).
     std::function<void(bool)> busy;
+    // Runs the output pass `pass` (true when it ran to its end) and returns its
+    // result; a window hands it to another thread and waits. Called directly when null.
+    std::function<bool(const std::function<bool()>& pass)> runPass;
+
+    // What the run did, filled in by runProtocol.
+    struct Outcome {
+        uint64_t lines = 0;      // text lines written (a hex dump line counts)
+        bool cleared = false;    // the file was cleared before writing
+        bool cancelled = false;  // the progress callback stopped the output pass (rolled back)
+    } outcome;
+
     // How long to wait for another run that writes the same protocol file.
     std::chrono::milliseconds wait = DefaultProtocolWait;
     // Set by the run when it fails on the protocol file: one line with the

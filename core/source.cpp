@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "core/chunk_events.h"
@@ -38,9 +40,83 @@ FileKind fileKindOf(const std::string& path) {
     return FileKind::Other;
 }
 
+std::string truncationText(const SourceTruncation& cut) {
+    std::string text = "truncated: ";
+    if (cut.chunk > 0) appendFormat(text, "%s %i, ", cut.track ? "Track" : "Chunk", cut.chunk);
+    appendFormat(text, "%s at offset 0x%4.4x ", cut.item.c_str(), cut.offset);
+    if (!cut.lengthKnown)
+        text += "is cut by the end of the file";
+    else
+        appendFormat(text, "%s %llu bytes, the file holds %llu", cut.declared ? "declares" : "takes",
+                     static_cast<unsigned long long>(cut.length), static_cast<unsigned long long>(cut.held));
+    return text;
+}
+
 namespace {
 
 enum class ChunkId { Eof, MTrk, XFIH, XFKM, CASM, OTSc, FNRc, Unknown };
+
+// What a variable-length quantity read: its value, its bytes, and whether a
+// byte without the top bit ended it before the file ended.
+struct VarLen {
+    uint64_t value = 0;
+    int bytes = 0;
+    bool complete = false;
+};
+
+// The names of the messages whose data bytes the end of the file can cut, by status.
+const char* messageName(uint8_t status) {
+    static constexpr const char* Channel[] = {"Note Off",       "Note On",          "Aftertouch", "Control Change",
+                                              "Program Change", "Channel Pressure", "Pitch Wheel"};
+    if (status >= 0x80 && status < 0xF0) return Channel[(status >> 4) - 8];
+    if (status == 0xF1) return "Quarter Frame";
+    if (status == 0xF2) return "Song Position";
+    if (status == 0xF3) return "Song Select";
+    return "message";
+}
+
+// The text of a file that is too large to be read.
+constexpr const char* TooLarge = "larger than 4 GiB, beyond what file positions can address";
+
+// Reads the source file at `path` into `bytes`. The bytes a source of its
+// kind must begin with come first (a MIDI file's 14 header bytes, a SysEx
+// bank's F0); when they do not fit, reading stops there and the reader
+// refuses the source from them, so an endless device or a large file of
+// another kind is never read whole. Returns why the file cannot be read, or
+// an empty text.
+std::string readSourceFile(const std::string& path, FileKind kind, std::vector<uint8_t>& bytes) {
+    if (path.empty()) return "no file named";
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return "is a directory";
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return std::strerror(errno);
+
+    size_t head = kind == FileKind::SysExBank ? 1 : 14;
+    bytes.resize(head);
+    bytes.resize(std::fread(bytes.data(), 1, head, file.get()));
+    if (std::ferror(file.get())) return std::strerror(errno);
+    if (bytes.size() < head) return {};
+    bool fits = kind == FileKind::SysExBank ? bytes[0] == 0xF0 : std::memcmp(bytes.data(), "MThd", 4) == 0;
+    if (!fits) return {};
+
+    // One read of the whole file when its size is known; then read on to the
+    // end, so the bytes actually read decide (pipes, files that grow).
+    uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    if (ec) size = 0;
+    if (size > CMidiSource::MaxSourceBytes) return TooLarge;
+    if (size > head) {
+        bytes.resize(static_cast<size_t>(size));
+        bytes.resize(head + std::fread(bytes.data() + head, 1, static_cast<size_t>(size) - head, file.get()));
+    }
+    std::vector<uint8_t> chunk(size_t{1} << 16);
+    while (size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get())) {
+        if (bytes.size() + n > CMidiSource::MaxSourceBytes) return TooLarge;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    if (std::ferror(file.get())) return std::strerror(errno);
+    return {};
+}
 
 // What the reader keeps per MIDI channel across all tracks.
 struct ChannelVoiceState {
@@ -70,15 +146,39 @@ private:
         return true;
     }
     // Appends up to `count` bytes of the file to the item; stops at the end.
-    void take(uint64_t count) {
+    // Returns the bytes appended.
+    uint64_t take(uint64_t count) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(count, size() - pos_));
         item_.insert(item_.end(), file_.begin() + static_cast<std::ptrdiff_t>(pos_),
                      file_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
         pos_ += n;
+        return n;
     }
+    // The `count` data bytes of a channel or system message at `p`.
+    void takeData(uint32_t p, uint64_t count);
     // A variable-length quantity, its bytes appended to the item when `keep`.
-    uint32_t varLen(bool keep);
+    VarLen varLen(bool keep);
+    // The delta time before an event; false when reading ends at it.
+    bool deltaTime();
+    // Tells the progress callback how far reading is, every ProgressStep
+    // bytes; false when it asks to stop (the source is then marked cancelled).
+    bool goOn() {
+        if (pos_ < nextReport_ || !ctx_.env.progress) return true;
+        nextReport_ = pos_ + ProgressStep;
+        if ((*ctx_.env.progress)(pos_, size())) return true;
+        src_.cancelled_ = true;
+        return false;
+    }
     ChunkId readChunkHeader();
+    // Checks the declared length of the chunk whose header event was just
+    // created from the header at `at`, and makes it the chunk items lie in.
+    void chunkBegins(size_t at, ChunkId id);
+    // Records that the end of the file cut the item at `offset` (see SourceTruncation).
+    void cut(std::string item, size_t offset, bool lengthKnown = false, bool declared = false, uint64_t length = 0,
+             uint64_t held = 0);
+    // Moves whole bars (frames) out of a tick count grown large, so that the
+    // count handed to the events fits their 32 bits.
+    void foldTicks();
     void chunkWalk(uint32_t p);
     void dispatch(uint32_t p, uint8_t status);
     void controller(uint32_t p, CControlChangeEvent& event);
@@ -86,20 +186,29 @@ private:
 
     template <class E>
     E& add(uint32_t p) {
-        E* event = src_.create<E>(ctx_, p, ticks_, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_,
-                                  barOffset_);
+        E* event = src_.create<E>(ctx_, p, static_cast<int32_t>(ticks_), item_.data(),
+                                  static_cast<int32_t>(item_.size()), statusInFile_, eventBarOffset());
         src_.events_.push_back(event);
         return *event;
+    }
+    // The bar offset (frame count) the events take: the meter's and the folded bars (frames).
+    int32_t eventBarOffset() const {
+        return static_cast<int32_t>(std::min<int64_t>(barOffset_ + folded_, std::numeric_limits<int32_t>::max()));
     }
 
     CMidiSource& src_;
     SourceContext& ctx_;
     const std::vector<uint8_t>& file_;
     size_t pos_ = 0;
+    static constexpr size_t ProgressStep = size_t{1} << 16;
+    size_t nextReport_ = 0;
     std::vector<uint8_t> item_;
     bool statusInFile_ = true;
-    int32_t ticks_ = 0;       // since chunk start or the last time signature
+    int64_t ticks_ = 0;       // since chunk start or the last time signature, less the folded bars
+    int64_t folded_ = 0;      // bars (frames) moved out of ticks_
     int32_t barOffset_ = 0;
+    int32_t chunkNumber_ = 0;  // of the chunk being read, as its banner shows it
+    bool chunkIsTrack_ = false;
     bool stop_ = false;
     bool endOfReading_ = false;
     int16_t error_ = ReadError::Ok;
@@ -108,26 +217,89 @@ private:
     friend class CMidiSource;
 };
 
-uint32_t CMidiSource::Reader::varLen(bool keep) {
-    uint32_t value = 0;
+VarLen CMidiSource::Reader::varLen(bool keep) {
+    VarLen quantity;
     uint8_t b = 0;
     while (next(b)) {
         if (keep) item_.push_back(b);
-        value = (value << 7) | (b & 0x7F);
-        if (!(b & 0x80)) break;
+        ++quantity.bytes;
+        // Lengths beyond 2^63 are no different from 2^63 to a file of at most 4 GiB.
+        quantity.value = quantity.value >= (uint64_t{1} << 56) ? uint64_t{1} << 63 : (quantity.value << 7) | (b & 0x7F);
+        if (!(b & 0x80)) {
+            quantity.complete = true;
+            break;
+        }
     }
-    return value;
+    return quantity;
+}
+
+bool CMidiSource::Reader::deltaTime() {
+    size_t at = pos_;
+    uint64_t delta = 0;
+    uint8_t b = 0;
+    for (int bytes = 1;; ++bytes) {
+        if (!next(b)) {
+            // What the file holds of it still counts, as a whole one would.
+            ticks_ += static_cast<int64_t>(delta);
+            ctx_.trackTickCount += static_cast<int64_t>(delta);
+            cut("delta time", at);
+            return false;
+        }
+        delta = (delta << 7) | (b & 0x7F);
+        if (!(b & 0x80)) break;
+        if (bytes == 4) {
+            // At most four bytes: a longer one is no delta time.
+            pos_ = at;
+            error_ = ReadError::CorruptSource;
+            return false;
+        }
+    }
+    ticks_ += static_cast<int64_t>(delta);
+    ctx_.trackTickCount += static_cast<int64_t>(delta);
+    foldTicks();
+    return true;
+}
+
+void CMidiSource::Reader::foldTicks() {
+    if (ticks_ < (int64_t{1} << 30)) return;
+    int64_t units = 0;
+    ticks_ = TimeStamp::foldTicks(ticks_, ctx_.timeBase, units);
+    folded_ = std::min<int64_t>(folded_ + units, std::numeric_limits<int32_t>::max());
+}
+
+void CMidiSource::Reader::cut(std::string item, size_t offset, bool lengthKnown, bool declared, uint64_t length,
+                              uint64_t held) {
+    SourceTruncation& truncation = src_.truncation_.emplace();
+    truncation.chunk = chunkNumber_;
+    truncation.track = chunkIsTrack_;
+    truncation.item = std::move(item);
+    truncation.offset = static_cast<uint32_t>(offset);
+    truncation.lengthKnown = lengthKnown;
+    truncation.declared = declared;
+    truncation.length = length;
+    truncation.held = held;
+}
+
+void CMidiSource::Reader::takeData(uint32_t p, uint64_t count) {
+    uint64_t got = take(count);
+    if (got == count) return;
+    uint64_t status = statusInFile_ ? 1 : 0;  // a status byte from running status is not in the file
+    cut(messageName(item_[0]), p, true, false, status + count, status + got);
 }
 
 int16_t CMidiSource::Reader::readSysExBank() {
     for (;;) {
         uint32_t p = static_cast<uint32_t>(pos_);
         uint8_t b = 0;
-        if (!next(b)) return ReadError::Ok;
+        if (!goOn() || !next(b)) return ReadError::Ok;
         if (b != 0xF0) return ReadError::CorruptSyxFile;
         item_.assign(1, b);
         for (;;) {
-            if (!next(b) || item_.size() >= 256) return ReadError::CorruptSyxFile;
+            if (item_.size() >= 256) return ReadError::CorruptSyxFile;
+            if (!next(b)) {
+                cut("SysEx message", p, false, false, 0, item_.size());
+                return ReadError::CorruptSyxFile;
+            }
             item_.push_back(b);
             if (b == 0xF7) break;
         }
@@ -139,6 +311,10 @@ int16_t CMidiSource::Reader::readSysExBank() {
 
 ChunkId CMidiSource::Reader::readChunkHeader() {
     if (size() - pos_ < 8) {
+        if (!atEnd()) {
+            chunkNumber_ = 0;  // the header belongs to no chunk yet
+            cut("chunk header", pos_, true, false, 8, size() - pos_);
+        }
         pos_ = size();
         return ChunkId::Eof;
     }
@@ -151,6 +327,7 @@ ChunkId CMidiSource::Reader::readChunkHeader() {
     for (const auto& [name, id] : Known) {
         if (std::memcmp(item_.data(), name, 4) == 0) {
             ticks_ = 0;
+            folded_ = 0;
             ctx_.trackTickCount = 0;
             return id;
         }
@@ -166,23 +343,31 @@ int16_t CMidiSource::Reader::readSmf() {
     add<CMThdEvent>(0);
     ctx_.smfFormatCode = file_[9] == 0 ? 4 : file_[9] == 1 ? 5 : -1;
     ctx_.numberOfTracks = static_cast<int16_t>(file_[10] * 256 + file_[11]);
-    ctx_.timeBase.ppqn = file_[12] * 256 + file_[13];
+    ctx_.timeBase = TimeBase::fromDivision(file_[12], file_[13]);
+    if (ctx_.timeBase.smpte()) {
+        // The ticks run on a clock: the header's stamp came before it was known.
+        ctx_.clocksPerSecond = ctx_.timeBase.smpteClocksPerSecond();
+        ctx_.latestTime = TimeStamp{};
+    }
 
     uint32_t p = static_cast<uint32_t>(pos_);
     if (readChunkHeader() != ChunkId::MTrk) return ReadError::NoMTrk;
     add<CMTrkEvent>(p);
+    chunkBegins(p, ChunkId::MTrk);
 
     uint8_t lastStatus = 0;
     uint8_t runningStatus = 0;
-    while (!atEnd() && !endOfReading_) {
-        uint32_t delta = varLen(false);
-        ticks_ = static_cast<int32_t>(static_cast<uint32_t>(ticks_) + delta);
-        ctx_.trackTickCount = static_cast<int32_t>(static_cast<uint32_t>(ctx_.trackTickCount) + delta);
+    while (!atEnd() && !endOfReading_ && goOn()) {
+        size_t eventAt = pos_;
+        if (!deltaTime()) break;
         p = static_cast<uint32_t>(pos_);
         // Running status carries across tracks, meta events and SysEx.
         if (lastStatus < 0xF0) runningStatus = lastStatus;
         uint8_t b = 0;
-        if (!next(b)) break;
+        if (!next(b)) {
+            cut("event", eventAt);  // a delta time and nothing after it
+            break;
+        }
         uint8_t status = b;
         if (b & 0x80) {
             lastStatus = b;
@@ -206,11 +391,11 @@ int16_t CMidiSource::Reader::readSmf() {
 void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
     switch (status >> 4) {
         case 0x8:
-            take(2);
+            takeData(p, 2);
             add<CNoteOffEvent>(p);
             return;
         case 0x9: {
-            take(2);
+            takeData(p, 2);
             if (item_.size() < 3 || item_[2] == 0) {
                 add<CNoteOffEvent>(p);
                 return;
@@ -220,17 +405,17 @@ void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
             return;
         }
         case 0xA: {
-            take(2);
+            takeData(p, 2);
             auto& touch = add<CAftertouchEvent>(p);
             if (const auto& last = channels_[status & 15].lastProgram) touch.bank = *last;
             return;
         }
         case 0xB:
-            take(2);
+            takeData(p, 2);
             controller(p, add<CControlChangeEvent>(p));
             return;
         case 0xC: {
-            take(1);
+            takeData(p, 1);
             auto& change = add<CProgramChangeEvent>(p);
             ChannelVoiceState& state = channels_[status & 15];
             if (!state.bankHolder) state.bankHolder = BankProgram::defaultsFor(status & 15);
@@ -240,28 +425,34 @@ void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
             return;
         }
         case 0xD:
-            take(1);
+            takeData(p, 1);
             add<CChannelPressureEvent>(p);
             return;
         case 0xE:
-            take(2);
+            takeData(p, 2);
             add<CPitchWheelEvent>(p);
             return;
         default:
             break;
     }
     switch (status) {
-        case 0xF0:
-            take(varLen(true));
+        case 0xF0: {
+            VarLen length = varLen(true);
+            uint64_t got = take(length.value);
+            if (!length.complete)
+                cut("SysEx message", p);
+            else if (got < length.value)
+                cut("SysEx message", p, true, true, length.value, got);
             add<SysExEvent>(p);
             return;
+        }
         case 0xF1:
         case 0xF3:
-            take(1);
+            takeData(p, 1);
             add<CSystemEvent>(p);
             return;
         case 0xF2:
-            take(2);
+            takeData(p, 2);
             add<CSystemEvent>(p);
             return;
         case 0xF6:
@@ -283,11 +474,17 @@ void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
 
     uint8_t type = 0;
     if (!next(type)) {
+        cut("meta event", p);
         endOfReading_ = true;
         return;
     }
     item_.push_back(type);
-    take(varLen(true));
+    VarLen length = varLen(true);
+    uint64_t got = take(length.value);
+    if (!length.complete)
+        cut(strFormat("meta event %2.2x", type), p);
+    else if (got < length.value)
+        cut(strFormat("meta event %2.2x", type), p, true, true, length.value, got);
     switch (type) {
         case 0x00: add<CSequenceNumberEvent>(p); return;
         case 0x01: add<CTextEvent>(p); return;
@@ -309,8 +506,11 @@ void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
             auto& signature = add<CTimeSignatureEvent>(p);
             ctx_.timeBase.numerator = signature.newNumerator();
             ctx_.timeBase.denominator = signature.newDenominator();
+            // An SMPTE clock runs on through meters: it has no bars.
+            if (ctx_.timeBase.smpte()) return;
             barOffset_ = signature.newBarOffset();
             ticks_ = 0;
+            folded_ = 0;
             return;
         }
         case 0x59: add<CKeySignatureEvent>(p); return;
@@ -346,7 +546,8 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
     };
     auto startGroup = [&](auto*& pending) {
         using Group = std::remove_pointer_t<std::remove_reference_t<decltype(pending)>>;
-        if (!pending) pending = src_.create<Group>(ctx_, p, ticks_, item_.data(), 1, false, barOffset_);
+        if (!pending)
+            pending = src_.create<Group>(ctx_, p, static_cast<int32_t>(ticks_), item_.data(), 1, false, eventBarOffset());
         return pending;
     };
     switch (event.controller()) {
@@ -388,26 +589,40 @@ void CMidiSource::Reader::completion(ChannelVoiceState& state, bool nrpn) {
     }
 }
 
+void CMidiSource::Reader::chunkBegins(size_t at, ChunkId id) {
+    chunkNumber_ = ctx_.summary.chunkCount;
+    chunkIsTrack_ = id == ChunkId::MTrk || id == ChunkId::XFIH;
+    const uint8_t* header = file_.data() + at;
+    uint64_t length = (uint64_t{header[4]} << 24) | (uint64_t{header[5]} << 16) | (uint64_t{header[6]} << 8) | header[7];
+    uint64_t held = size() - (at + 8);
+    if (length > held) cut(std::string(header, header + 4) + " chunk", at, true, true, length, held);
+}
+
 void CMidiSource::Reader::chunkWalk(uint32_t p) {
     for (;;) {
-        switch (readChunkHeader()) {
+        size_t at = pos_;
+        ChunkId id = readChunkHeader();
+        switch (id) {
             case ChunkId::Eof: endOfReading_ = true; return;
-            case ChunkId::MTrk: add<CMTrkEvent>(p); return;
-            case ChunkId::XFIH: add<CXFIHEvent>(p); return;
-            case ChunkId::XFKM: add<CXFKMEvent>(p); return;
+            case ChunkId::MTrk: add<CMTrkEvent>(p); chunkBegins(at, id); return;
+            case ChunkId::XFIH: add<CXFIHEvent>(p); chunkBegins(at, id); return;
+            case ChunkId::XFKM: add<CXFKMEvent>(p); chunkBegins(at, id); return;
             case ChunkId::CASM: {
                 ctx_.fileKind = FileKind::Style;
                 uint64_t length = (uint64_t{item_[4]} << 24) | (uint64_t{item_[5]} << 16) | (uint64_t{item_[6]} << 8) | item_[7];
                 take(length);  // a length beyond the file is cut to what it holds
                 add<CCASMEvent>(p);
+                chunkBegins(at, id);
                 continue;
             }
             case ChunkId::OTSc:
                 add<COTScEvent>(p);
+                chunkBegins(at, id);
                 ctx_.summary.ots = true;
                 continue;  // the tracks inside are read as tracks
             case ChunkId::FNRc:
                 add<CFNRcEvent>(p);
+                chunkBegins(at, id);
                 ctx_.summary.musicFinder = true;
                 endOfReading_ = true;
                 return;
@@ -422,36 +637,17 @@ void CMidiSource::Reader::chunkWalk(uint32_t p) {
 
 CMidiSource::CMidiSource(const std::string& path, const AnalysisEnvironment& env) {
     ctx_.env = env;
-    std::vector<uint8_t> bytes;
-    bool opened = false;
-    std::error_code ec;
-    // A folder cannot be opened as a source file.
-    if (!path.empty() && !std::filesystem::is_directory(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            opened = true;
-            // One read of the whole file when its size is known; then read on
-            // to the end, so the bytes actually read decide (pipes, files that grow).
-            uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-            if (ec) size = 0;
-            if (size > 0) {
-                bytes.resize(static_cast<size_t>(size));
-                in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-                bytes.resize(static_cast<size_t>(in.gcount()));
-            }
-            char chunk[1 << 14];
-            while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-                bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        }
-    }
     ctx_.sourcePath = path;
-    read(bytes, opened);
+    std::vector<uint8_t> bytes;
+    openFailure_ = readSourceFile(path, fileKindOf(path), bytes);
+    read(bytes, openFailure_.empty());
 }
 
 CMidiSource::CMidiSource(const std::string& path, std::vector<uint8_t> bytes, const AnalysisEnvironment& env) {
     ctx_.env = env;
     ctx_.sourcePath = path;
-    read(bytes, true);
+    if (bytes.size() > MaxSourceBytes) openFailure_ = TooLarge;
+    read(bytes, openFailure_.empty());
 }
 
 CMidiSource::~CMidiSource() {

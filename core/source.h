@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <utility>
 #include <memory>
 #include <string>
@@ -32,6 +33,23 @@ const char* readErrorText(int code);
 // The source kind a path names, from its extension in small letters.
 FileKind fileKindOf(const std::string& path);
 
+// How the end of the file cut a source short: a declared length (a chunk's, a
+// meta event's, a SysEx message's) that runs past the end of the file, or the
+// end of the file inside an item. What was read stays as it is.
+struct SourceTruncation {
+    int32_t chunk = 0;         // number of the chunk it lies in, as its banner shows it; 0 for none
+    bool track = false;        // that banner says "Track" (MTrk, XFIH), else "Chunk"
+    std::string item;          // "MTrk chunk", "meta event 01", "SysEx message", "Note On", "delta time", ...
+    uint32_t offset = 0;       // where the item begins in the file
+    bool lengthKnown = false;  // false when the file ends inside a length field or a delta time
+    bool declared = false;     // `length` is a length field's value (the bytes after it), else the whole item's
+    uint64_t length = 0;
+    uint64_t held = 0;         // of these bytes, the ones the file holds
+};
+
+// One line: "truncated: Track 2, meta event 01 at offset 0x01f4 declares 300 bytes, the file holds 12".
+std::string truncationText(const SourceTruncation& cut);
+
 class CMidiSource {
 public:
     // Reads the file at `path`.
@@ -43,6 +61,16 @@ public:
     CMidiSource& operator=(const CMidiSource&) = delete;
 
     int16_t readError() const { return readError_; }
+    // True when the progress callback stopped the reading before the end.
+    bool cancelled() const { return cancelled_; }
+    // Why the file could not be read (with ReadError::OpenSource): "is a
+    // directory", the system's text, a size beyond MaxSourceBytes; else empty.
+    const std::string& openFailure() const { return openFailure_; }
+    // Where the end of the file cut the source short; none when it did not.
+    const std::optional<SourceTruncation>& truncation() const { return truncation_; }
+
+    // File positions are 32 bits wide: no source may be larger.
+    static constexpr uint64_t MaxSourceBytes = uint64_t{1} << 32;
     size_t eventCount() const { return events_.size(); }
     CMidiEvent& event(size_t index) { return *events_[index]; }
     const CMidiEvent& event(size_t index) const { return *events_[index]; }
@@ -79,6 +107,9 @@ private:
     // still counted, kept with the source.
     std::vector<CMidiEvent*> pending_;
     int16_t readError_ = ReadError::Ok;
+    bool cancelled_ = false;
+    std::string openFailure_;
+    std::optional<SourceTruncation> truncation_;
 };
 
 }  // namespace seqlens

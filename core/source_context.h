@@ -20,27 +20,52 @@ class SysExDecoder;
 
 enum class FileKind : int { Other = 0, Midi = 1, Style = 2, SysExBank = 3 };
 
-// The meter the time stamps are counted in.
+// The meter the time stamps are counted in, or the SMPTE clock of a file
+// whose header gives frames per second instead of PPQN.
 struct TimeBase {
     int32_t numerator = 4;
     int32_t denominator = 4;
     int32_t ppqn = 0;
-    int32_t barOffset = 0;
+    int32_t barOffset = 0;  // on an SMPTE clock: frames before the tick count
+    int32_t framesPerSecond = 0;  // 0 for musical time; 29 stands for 29.97 drop frame
+    int32_t ticksPerFrame = 0;
+
+    // From the header's division bytes: PPQN, or an SMPTE clock when the top
+    // bit of the high byte is set (the high byte is then minus the frame rate).
+    static TimeBase fromDivision(uint8_t high, uint8_t low);
+    bool smpte() const { return framesPerSecond > 0; }
+    // "SMPTE 25 fps, 40 ticks per frame" ("SMPTE 29.97 fps drop frame, ...").
+    std::string smpteText() const;
+    // Ticks per second of the SMPTE clock (rounded toward zero).
+    int32_t smpteClocksPerSecond() const;
 };
 
-// Bar, beat and tick of a musical position.
+// Bar, beat and tick of a musical position. On an SMPTE clock the same three
+// fields hold seconds, frame and the tick within the frame, marked by
+// ClockTime in `tick` (and DropFrame for 29.97 frames per second).
 struct TimeStamp {
     int32_t bar = 0;
     int32_t beat = 0;
     int32_t tick = 0;
 
-    // "%3.3d:%2.2d:%3.3d"
+    static constexpr int32_t ClockTime = int32_t{1} << 30;
+    static constexpr int32_t DropFrame = int32_t{1} << 29;
+    static constexpr int32_t SubFrameMask = DropFrame - 1;
+
+    // "%3.3d:%2.2d:%3.3d"; on an SMPTE clock "hh:mm:ss:ff.ttt" (";" before
+    // the frame when drop frame), ttt the tick within the frame.
     std::string text() const;
     // The same text written to `out` (room for TextCapacity characters); returns its length.
     static constexpr size_t TextCapacity = 40;
     size_t write(char* out) const;
-    // The position of tick count `ticks` under `base`.
+    // The position of tick count `ticks` under `base`. Positions beyond the
+    // largest bar (frame) stay at the last position there is, so time never
+    // runs backwards.
     static TimeStamp fromTicks(int32_t ticks, const TimeBase& base);
+    // The part of tick count `ticks` that `fromTicks` needs when whole
+    // `units` of the stamp (bars, or frames on an SMPTE clock) are added to the
+    // bar offset instead: the reader keeps the counts it hands to events small.
+    static int64_t foldTicks(int64_t ticks, const TimeBase& base, int64_t& units);
     // True when this position lies after `other` (bar, then beat, then tick).
     bool laterThan(const TimeStamp& other) const;
 };
@@ -110,7 +135,7 @@ struct SourceContext {
     TimeStamp latestTime;
     int16_t smfFormatCode = -1;   // 4 format 0, 5 format 1, -1 other or no header
     int16_t numberOfTracks = 0;
-    int32_t trackTickCount = 0;   // ticks of the last chunk read, from its start
+    int64_t trackTickCount = 0;   // ticks of the last chunk read, from its start
     SummaryState summary;
     AnalysisEnvironment env;
     std::unique_ptr<SysExDecoder> decoder;

@@ -154,9 +154,12 @@ void writeSummary(CMidiSource& source, LineWriter& out) {
     if (!s.copyright.empty()) out.writeLine(strFormat("Copyright \"%s\"", s.copyright.c_str()));
     out.writeLine(strFormat("Last time\t%s", ctx.latestTime.text().c_str()));
     out.writeLine(strFormat("%i\tBeats per minute (tempo)", beatsPerMinute(ctx.clocksPerSecond, ctx.timeBase.ppqn)));
-    out.writeLine(strFormat("%i\tClocks per quarter (PPQN)", ctx.timeBase.ppqn));
+    if (ctx.timeBase.smpte())
+        out.writeLine(ctx.timeBase.smpteText());
+    else
+        out.writeLine(strFormat("%i\tClocks per quarter (PPQN)", ctx.timeBase.ppqn));
     out.writeLine(strFormat("%i\tClocks per second", ctx.clocksPerSecond));
-    if (formatZero) out.writeLine(strFormat("%i\tClocks in song", ctx.trackTickCount));
+    if (formatZero) out.writeLine(strFormat("%lld\tClocks in song", static_cast<long long>(ctx.trackTickCount)));
     out.writeLine(strFormat("%i\tNote on", s.noteOnTotal));
     out.writeLine(strFormat("%i\tNote off", s.noteOffTotal));
     for (size_t channel = 0; channel < s.noteOn.size(); ++channel) {

@@ -216,6 +216,32 @@ TEST_F(Catalog, MissingAndCleanRunsSetTheExitStatus) {
     EXPECT_EQ(rows[0]["result"], "OPEN SOURCE (No such file or directory)");
 }
 
+// The result of a file that did not read cleanly is what a single run says about it.
+TEST_F(Catalog, ResultSaysWhatASingleRunSays) {
+    Track cut;
+    cut.ev(0, {0x90, 60, 100}).raw({0x00, 0xFF, 0x01, 0x82, 0x2C, 'a', 'b', 'c'});  // text declaring 300 bytes
+    Bytes truncated = SmfBuilder(0, 1, 96).raw({'M', 'T', 'r', 'k', 0, 0, 0, 12}).raw(cut.bytes()).bytes();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* starts;
+    } cases[] = {
+        {"cut.mid", truncated, "truncated: "},
+        {"broken.mid", brokenSong(), "CORRUPT SOURCE"},
+        {"missing.mid", {}, "OPEN SOURCE ("},
+    };
+    for (const Case& c : cases) {
+        std::string file = c.bytes.empty() ? path(c.name) : write(c.name, c.bytes);
+        CliResult single = runCli(quoted(file));
+        CliResult catalog = runCli("catalog " + quoted(file));
+        EXPECT_EQ(catalog.status, 1) << c.name;
+        std::vector<Row> rows = csvRows(catalog.out);
+        ASSERT_EQ(rows.size(), 1u) << c.name;
+        EXPECT_EQ(rows[0]["result"].rfind(c.starts, 0), 0u) << rows[0]["result"];
+        EXPECT_EQ("seqlens-cli: " + file + ": " + rows[0]["result"] + "\n", single.err) << c.name;
+    }
+}
+
 // The events of a full protocol (a line with a time stamp, or a chunk
 // header's line of stars: the fixtures hold no other kind), and its summary's lines.
 struct Protocol {

@@ -73,7 +73,12 @@ TEST(ChunkBanners, MThdLineNamesFormatTracksAndDivision) {
         {0, 1, 96, "SMF0, 1 Track,  PPQN = 96"},
         {1, 17, 480, "SMF1, 17 Tracks,  PPQN = 480"},
         {2, 2, 96, "SMF ?, 2 Tracks,  PPQN = 96"},
-        {1, 0, 0xE728, "SMF1, 0 Tracks,  PPQN = 59176"},  // an SMPTE division shown unsigned
+        {1, 1, 0x7FFF, "SMF1, 1 Track,  PPQN = 32767"},   // the largest PPQN
+        // The top bit set: minus the frames per second, then ticks per frame.
+        {1, 0, 0xE728, "SMF1, 0 Tracks, SMPTE 25 fps, 40 ticks per frame"},
+        {0, 1, 0xE850, "SMF0, 1 Track, SMPTE 24 fps, 80 ticks per frame"},
+        {0, 1, 0xE304, "SMF0, 1 Track, SMPTE 29.97 fps drop frame, 4 ticks per frame"},
+        {0, 1, 0xE201, "SMF0, 1 Track, SMPTE 30 fps, 1 ticks per frame"},
         {0x0100, 1, 96, "SMF0, 1 Track,  PPQN = 96"},     // only the low byte of the format counts
     };
     for (const Case& c : cases) {

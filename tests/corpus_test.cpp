@@ -58,6 +58,19 @@ int16_t expectedCode(const fs::path& file) {
     return it == expectedCodes().end() ? ReadError::Ok : it->second;
 }
 
+// Files the end of the file cuts short, and what it cuts; every other file is whole.
+std::string expectedTruncation(const fs::path& file) {
+    static const std::map<std::string, std::string> cuts = {
+        // One byte after the last track: the start of a chunk header.
+        {"test-corrupt-file-extra-byte.mid", "truncated: chunk header at offset 0x0113 takes 8 bytes, the file holds 1"},
+        // FF 2F and no length byte (the track declares one byte more than the file holds).
+        {"test-corrupt-file-missing-byte.mid",
+         "truncated: Track 1, meta event 2f at offset 0x0109 is cut by the end of the file"},
+    };
+    auto it = cuts.find(file.filename().string());
+    return it == cuts.end() ? std::string() : it->second;
+}
+
 Bytes readBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -93,6 +106,7 @@ TEST(Corpus, EveryFileReadsWithTheExpectedCodeAndItsProtocolIsWritten) {
         SCOPED_TRACE(file.filename().string());
         CMidiSource source(file.string());
         EXPECT_EQ(source.readError(), expectedCode(file)) << readErrorText(source.readError());
+        EXPECT_EQ(source.truncation() ? truncationText(*source.truncation()) : std::string(), expectedTruncation(file));
 
         std::string protocolPath = out.string();
         fs::remove(out);
@@ -144,7 +158,8 @@ TEST(Corpus, CommandLineToolExitsByTheReaderRules) {
                               "' >/dev/null 2>&1 </dev/null";
         int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << file.filename() << " ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(raw), expectedCode(file) == ReadError::Ok ? 0 : 1) << file.filename();
+        bool whole = expectedCode(file) == ReadError::Ok && expectedTruncation(file).empty();
+        EXPECT_EQ(WEXITSTATUS(raw), whole ? 0 : 1) << file.filename();
     }
 }
 

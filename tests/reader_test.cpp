@@ -143,9 +143,15 @@ TEST(Reader, HeaderGivesFormatCodeTracksAndResolution) {
         EXPECT_EQ(source->context().timeBase.ppqn, 480);
         EXPECT_EQ(source->context().smfFormatCode, c.code) << c.format;
     }
-    // PPQN is an unsigned 16-bit number.
-    auto wide = parse(SmfBuilder(1, 1, 0xE728).track(Track().end()).bytes());
-    EXPECT_EQ(wide->context().timeBase.ppqn, 0xE728);
+    // PPQN takes 15 bits; with the top bit set the division is an SMPTE clock.
+    auto widest = parse(SmfBuilder(1, 1, 0x7FFF).track(Track().end()).bytes());
+    EXPECT_EQ(widest->context().timeBase.ppqn, 0x7FFF);
+    EXPECT_FALSE(widest->context().timeBase.smpte());
+    auto smpte = parse(SmfBuilder(1, 1, 0xE728).track(Track().end()).bytes());
+    EXPECT_EQ(smpte->context().timeBase.ppqn, 0);
+    EXPECT_EQ(smpte->context().timeBase.framesPerSecond, 25);
+    EXPECT_EQ(smpte->context().timeBase.ticksPerFrame, 40);
+    EXPECT_EQ(smpte->context().clocksPerSecond, 1000);
 }
 
 TEST(Reader, StyleChunksStandInFileOrderAndTracksInsideOTScAreRead) {
@@ -364,7 +370,10 @@ TEST(Reader, StatusBytesAcceptedAndRefused) {
         {"a data byte with the top bit is taken as data", Track().ev(0, {0x90, 0x80, 0x90}).end(), ReadError::Ok,
          {4, 21}},
         {"no End of Track", Track().ev(0, {0x90, 60, 1}), ReadError::Ok, {4}},
-        {"a delta time of five bytes", Track().raw({0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 1}).end(), ReadError::Ok,
+        // A delta time takes at most four bytes: a fifth ends reading as an illegal status does.
+        {"a delta time of five bytes", Track().ev(0, {0x90, 60, 1}).raw({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60, 0}).end(),
+         ReadError::CorruptSource, {4}},
+        {"a delta time of four bytes", Track().raw({0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 1}).end(), ReadError::Ok,
          {4, 21}},
     };
     for (Case& c : cases) {
@@ -466,6 +475,65 @@ TEST(Reader, ReadsFromAPathAndReportsWhatCannotBeOpened) {
     }
     EXPECT_STREQ(readErrorText(ReadError::OpenSource), "OPEN SOURCE");
     std::filesystem::remove_all(dir);
+}
+
+// A file of 40000 notes (about 160 KiB) tells its progress in steps of the
+// bytes read; answering false stops reading there and marks the source.
+TEST(Reader, ReportsProgressByBytesAndStopsWhereTheCallbackCancels) {
+    Track track;
+    for (int i = 0; i < 20000; ++i) track.ev(1, {0x90, 60, 100}).ev(1, {0x80, 60, 0});
+    const Bytes bytes = SmfBuilder(0, 1, 96).track(track.end()).bytes();
+    const Bytes bank = [] {
+        Bytes out;
+        for (int i = 0; i < 20000; ++i) out.insert(out.end(), {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
+        return out;
+    }();
+    struct Case {
+        const char* name;
+        std::string path;
+        const Bytes* bytes;
+        int stopAtCall;  // the call that answers false; 0 for none
+    };
+    const Case cases[] = {
+        {"whole file", "song.mid", &bytes, 0},
+        {"first call", "song.mid", &bytes, 1},
+        {"third call", "song.mid", &bytes, 3},
+        {"SysEx bank, whole", "bank.syx", &bank, 0},
+        {"SysEx bank, second call", "bank.syx", &bank, 2},
+    };
+    const size_t fullCount = CMidiSource("song.mid", bytes).eventCount();
+    const size_t fullBank = CMidiSource("bank.syx", bank).eventCount();
+    for (const Case& c : cases) {
+        std::vector<std::pair<uint64_t, uint64_t>> calls;
+        ProgressCallback progress = [&](uint64_t done, uint64_t total) {
+            calls.emplace_back(done, total);
+            return static_cast<int>(calls.size()) != c.stopAtCall;
+        };
+        AnalysisEnvironment env;
+        env.progress = &progress;
+        CMidiSource source(c.path, *c.bytes, env);
+        const size_t full = c.bytes == &bytes ? fullCount : fullBank;
+        ASSERT_FALSE(calls.empty()) << c.name;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].second, c.bytes->size()) << c.name;
+            EXPECT_LE(calls[i].first, c.bytes->size()) << c.name;
+            // Steps of at most 64 KiB and some bytes each.
+            if (i > 0) {
+                EXPECT_GT(calls[i].first, calls[i - 1].first) << c.name;
+                EXPECT_LE(calls[i].first - calls[i - 1].first, 65536u + 16) << c.name;
+            }
+        }
+        if (c.stopAtCall == 0) {
+            EXPECT_FALSE(source.cancelled()) << c.name;
+            EXPECT_EQ(source.eventCount(), full) << c.name;
+            EXPECT_GE(calls.size(), c.bytes->size() / 65536) << c.name;
+        } else {
+            EXPECT_TRUE(source.cancelled()) << c.name;
+            EXPECT_EQ(calls.size(), static_cast<size_t>(c.stopAtCall)) << c.name;
+            EXPECT_LT(source.eventCount(), full) << c.name;
+            EXPECT_EQ(source.readError(), ReadError::Ok) << c.name;
+        }
+    }
 }
 
 TEST(Reader, ErrorTextsForEveryCode) {

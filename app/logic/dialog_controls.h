@@ -85,6 +85,9 @@ std::span<const ControlRecord> otherControls();
 // The dialog's size in dialog units.
 inline constexpr int DialogWidth = 375;
 inline constexpr int DialogHeight = 357;
+// Push buttons placed at or below this line form the row of buttons under the
+// group boxes; everything above it is the part that scrolls on small screens.
+inline constexpr int ButtonRowTop = 331;
 
 // The pickers of the buttons 1080, 1081, 1089 and 1097.
 const FilePicker& sourcePicker();

@@ -1,17 +1,56 @@
 #include "app/logic/seqlens_dlg.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "core/event.h"
 #include "core/text.h"
 
 namespace seqlens {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// " (0.42 s)": the time a piece of work took.
+std::string timeTaken(Clock::time_point start) {
+    return strFormat(" (%.2f s)", std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// The channel-message kind boxes ("Notes" ... "PitchWheel"), in the order of
+// their kind bits in the channel mask.
+std::vector<const CheckBoxRecord*> kindBoxes() {
+    std::vector<const CheckBoxRecord*> kinds;
+    for (const CheckBoxRecord& box : checkBoxes())
+        if (box.rule == BoxRule::Bits && (box.channelBits & 0x3F0000)) kinds.push_back(&box);
+    return kinds;
+}
+
+int kindIndex(uint32_t kindBit) {
+    for (int k = 0; k < 6; ++k)
+        if (kindBit == (KindBit::Notes << k)) return k;
+    return -1;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
+}  // namespace
+
 CSeqlensDlg::CSeqlensDlg(WindowSystem& window, std::string settingsPath)
-    : window_(window), sink_(window), settings_(std::move(settingsPath)) {
+    : window_(window), sink_(window, notes_), settings_(std::move(settingsPath)) {
     for (const CheckBoxRecord& box : checkBoxes()) checked_[box.control] = false;
 }
 
 CSeqlensDlg::~CSeqlensDlg() {
     // The source may point at the definition files: it goes first.
     source_.reset();
+    settings_.setMasks(options_);
     settings_.save();
 }
 
@@ -34,11 +73,44 @@ void CSeqlensDlg::initDialog() {
     definitionInUse_ = false;
     updateEnvironment();
 
+    // The boxes start as they were left last time; without saved masks only
+    // the summary is ticked.
     for (auto& [control, checked] : checked_) checked = false;
     checked_[1041] = true;
-    window_.refreshCheckBoxes();
     options_ = {EventSwitch::Summary, 0, 0};
+    if (std::optional<AnalysisOptions> saved = settings_.masks()) restoreMasks(*saved);
+    window_.refreshCheckBoxes();
     window_.setFocus(Control::SourcePicker);
+}
+
+// A box is ticked when any of its bits is set (after "Select / Deselect All"
+// the meta mask holds 0x400 of "Chunk Events" but not its 0x10000), a
+// select-all box when every box it sets is ticked. Bits that no box sets are
+// dropped, so the masks stay what the boxes can give.
+void CSeqlensDlg::restoreMasks(const AnalysisOptions& saved) {
+    AnalysisOptions settable;
+    for (const CheckBoxRecord& box : checkBoxes()) {
+        settable.eventMask |= box.eventBits;
+        settable.channelMask |= box.channelBits;
+        settable.metaMask |= box.metaBits;
+    }
+    options_.eventMask = saved.eventMask & settable.eventMask;
+    options_.channelMask = saved.channelMask & settable.channelMask;
+    options_.metaMask = saved.metaMask & settable.metaMask;
+    if (options_.metaMask) options_.eventMask |= MetaCategoryBits;
+
+    bool allMidi = true;
+    bool allMeta = true;
+    for (const CheckBoxRecord& box : checkBoxes()) {
+        if (box.rule != BoxRule::Bits && box.rule != BoxRule::Meta) continue;
+        bool on = (options_.eventMask & box.eventBits) || (options_.channelMask & box.channelBits) ||
+                  (options_.metaMask & box.metaBits);
+        setCheck(box.control, on);
+        if (box.rule == BoxRule::Meta) allMeta = allMeta && on;
+        if (box.rule == BoxRule::Bits && box.channelBits) allMidi = allMidi && on;
+    }
+    setCheck(Control::SelectAllMidi, allMidi);
+    setCheck(Control::SelectAllMeta, allMeta);
 }
 
 bool CSeqlensDlg::isChecked(int control) const {
@@ -131,22 +203,115 @@ void CSeqlensDlg::chooseSource() {
     parseSource(*path);
 }
 
+void CSeqlensDlg::showStatus(const std::string& first) {
+    std::vector<std::string> lines{first};
+    lines.insert(lines.end(), notes_.begin(), notes_.end());
+    window_.showStatus(lines);
+}
+
+// Reading runs away from the window's thread; its messages wait until it is
+// done and then come in the order they were given.
 void CSeqlensDlg::parseSource(const std::string& path) {
+    notes_.clear();
     sourcePath_ = firstCharacters(path, MaxPathCharacters);
     settings_.setSource(sourcePath_);
     source_.reset();
+    heldChannels_ = {};
+
+    std::unique_ptr<CMidiSource> parsed;
+    std::array<uint16_t, 6> held{};
+    ListMessageSink readerMessages;
+    const Clock::time_point start = Clock::now();
     window_.setBusy(true);
-    source_ = std::make_unique<CMidiSource>(sourcePath_, environment());
+    window_.runWork("Reading", [&](const ProgressCallback& progress) {
+        AnalysisEnvironment env = environment();
+        env.sink = &readerMessages;
+        env.progress = &progress;
+        parsed = std::make_unique<CMidiSource>(sourcePath_, env);
+        if (parsed->cancelled()) return;
+        for (size_t i = 0; i < parsed->eventCount(); ++i) {
+            const CMidiEvent& event = parsed->event(i);
+            if (!(event.categoryMask() & Category::ChannelGroup)) continue;
+            uint32_t bits = event.channelBits();
+            for (int k = 0; k < 6; ++k)
+                if (bits & (KindBit::Notes << k)) held[static_cast<size_t>(k)] |= static_cast<uint16_t>(bits & 0xFFFF);
+        }
+    });
     window_.setBusy(false);
+    const std::string took = timeTaken(start);
+    for (const std::string& text : readerMessages.messages) sink_.message(text);
+
+    // A cancelled reading is not kept: the dialog is left without a source.
+    if (parsed->cancelled()) {
+        show(Field::Source, "");
+        return showStatus("Reading " + sourcePath_ + " cancelled: no source loaded");
+    }
+    source_ = std::move(parsed);
+    source_->setEnvironment(environment());
+    heldChannels_ = held;
     // A failed parse keeps the shown path and the flag: a later "Run" works on
     // the partly read file only when a source had been chosen before.
     if (source_->readError() != ReadError::Ok) {
-        window_.showMessage(readErrorText(source_->readError()));
-        return;
+        sink_.message(readErrorText(source_->readError()));
+        return showStatus(sourcePath_ + " read in part: " + std::to_string(source_->eventCount()) + " events" + took);
     }
     show(Field::Source, sourcePath_);
     window_.setFocus(Control::ProtocolPicker);
     sourceChosen_ = true;
+    showStatus(std::to_string(source_->eventCount()) + " events read from " + sourcePath_ + took);
+    // A file cut short is taken as far as it goes; the user is told once.
+    if (const auto& cut = source_->truncation()) sink_.message(truncationText(*cut));
+}
+
+void CSeqlensDlg::typeProtocol(const std::string& text) {
+    // Pasted text often brings blanks or a line end with it.
+    size_t first = text.find_first_not_of(" \t\r\n");
+    std::string path = first == std::string::npos ? std::string() : text.substr(first);
+    path.erase(path.find_last_not_of(" \t\r\n") + 1);
+    if (path.empty()) {
+        protocolPath_.clear();
+        protocolChosen_ = false;
+        show(Field::Protocol, "");
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (path.rfind("~/", 0) == 0 && home && home[0] == '/') path = std::string(home) + path.substr(1);
+    // A relative path is taken from the current folder and kept whole, so the
+    // settings remember where the file really is.
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (!error) path = full.string();
+    // The source would be overwritten by its own protocol.
+    if (namesSameFile(path, sourcePath_)) return sink_.message(sourceIsProtocolText(path));
+    protocolPath_ = path;
+    protocolChosen_ = true;
+    settings_.setProtocol(protocolPath_);
+    show(Field::Protocol, protocolPath_);
+}
+
+std::vector<std::string> CSeqlensDlg::selectionWarnings() const {
+    std::vector<std::string> warnings;
+    if (!source_) return warnings;
+    const uint32_t channels = options_.channelMask & 0xFFFF;
+    std::vector<std::string> missed;
+    bool anyKindTicked = false;
+    bool anyKindHeld = false;
+    for (const CheckBoxRecord* box : kindBoxes()) {
+        int k = kindIndex(box->channelBits);
+        if (k < 0) continue;
+        uint16_t held = heldChannels_[static_cast<size_t>(k)];
+        bool ticked = (options_.eventMask & box->eventBits) && (options_.channelMask & box->channelBits);
+        anyKindTicked = anyKindTicked || ticked;
+        anyKindHeld = anyKindHeld || held;
+        if (ticked && held && !(held & channels)) missed.push_back(box->caption);
+    }
+    if (!missed.empty() && channels == 0)
+        warnings.push_back("Warning: no channel ticked, so no " + joined(missed) + " of the source are written");
+    else if (!missed.empty())
+        warnings.push_back("Warning: the source has no " + joined(missed) + " on the ticked channels");
+    if (channels != 0 && !anyKindTicked && anyKindHeld)
+        warnings.push_back("Warning: channels ticked but no MIDI event kind, so no channel messages are written");
+    return warnings;
 }
 
 void CSeqlensDlg::chooseProtocol() {
@@ -247,16 +412,66 @@ void CSeqlensDlg::chooseEffectDefinition() {
 }
 
 void CSeqlensDlg::run() {
-    if (!sourceChosen_) return window_.showMessage("Select source first");
-    if (!protocolChosen_) return window_.showMessage("Select protocol file first");
+    notes_.clear();
+    const std::string nothing = "Nothing written";
+    if (!sourceChosen_) {
+        sink_.message("Select source first");
+        return showStatus(nothing);
+    }
+    if (!protocolChosen_) {
+        sink_.message("Select protocol file first");
+        return showStatus(nothing);
+    }
     // After a protocol file could not be opened its path is forgotten while
     // the flag stays: every "Run" fails the same way until one is chosen again.
-    if (protocolPath_.empty()) return window_.showMessage("Error open Protfile");
+    if (protocolPath_.empty()) {
+        sink_.message("Error open Protfile");
+        return showStatus(nothing);
+    }
+    const std::vector<std::string> warnings = selectionWarnings();
+    const std::string path = protocolPath_;
+    // The output pass reads its own copy: the boxes stay usable meanwhile.
+    const AnalysisOptions options = options_;
+
+    bool appendCancelled = false;
+    Clock::time_point start = Clock::now();
+    ListMessageSink passMessages;
     RunHooks hooks;
     hooks.sink = &sink_;
-    hooks.askAppend = [this] { return window_.askAppend(); };
+    hooks.askAppend = [this, &appendCancelled] {
+        AppendChoice choice = window_.askAppend();
+        appendCancelled = choice == AppendChoice::Cancel;
+        return choice;
+    };
     hooks.busy = [this](bool busy) { window_.setBusy(busy); };
-    runProtocol(source_.get(), sourceChosen_, protocolPath_, options_, hooks);
+    hooks.runPass = [&](const std::function<bool()>& pass) {
+        bool finished = true;
+        start = Clock::now();
+        window_.runWork("Writing", [&](const ProgressCallback& progress) {
+            AnalysisEnvironment env = environment();
+            env.sink = &passMessages;
+            env.progress = &progress;
+            source_->setEnvironment(env);
+            finished = pass();
+            source_->setEnvironment(environment());
+        });
+        return finished;
+    };
+    bool ran = runProtocol(source_.get(), sourceChosen_, protocolPath_, options, hooks);
+    const std::string took = timeTaken(start);
+    for (const std::string& text : passMessages.messages) sink_.message(text);
+    notes_.insert(notes_.begin(), warnings.begin(), warnings.end());
+
+    const std::string lines = std::to_string(hooks.outcome.lines);
+    // A cancelled or failed run has been taken back: the file is as it was.
+    if (appendCancelled || hooks.outcome.cancelled)
+        showStatus("Run cancelled: " + path + " left as it was");
+    else if (!ran)
+        showStatus(nothing);
+    else if (hooks.outcome.cleared)
+        showStatus(path + " cleared, " + lines + " lines written" + took);
+    else
+        showStatus(lines + " lines appended to " + path + took);
 }
 
 void CSeqlensDlg::view() {

@@ -4,9 +4,12 @@
 // same under the Qt window and under scripted tests.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/logic/dialog_controls.h"
 #include "app/logic/settings_file.h"
@@ -50,8 +53,16 @@ public:
     // A command of the system menu; 16 to 31 open the About box. False for others.
     bool systemCommand(int command);
 
-    // Parses `path` as the new source (the picker's OK and the command line).
+    // Parses `path` as the new source (the picker's OK, a file dropped on the
+    // window, the command line).
     void parseSource(const std::string& path);
+    // A protocol path typed or pasted into its field, handed over when Run or
+    // View is pressed or the field is left: taken like a picker's choice (an
+    // empty text chooses none); the run checks it as it checks a picked one.
+    void typeProtocol(const std::string& text);
+
+    // What the status line says the chosen boxes leave out of the source.
+    std::vector<std::string> selectionWarnings() const;
 
     const AnalysisOptions& options() const { return options_; }
     const std::string& sourcePath() const { return sourcePath_; }
@@ -68,14 +79,19 @@ public:
     SettingsFile& settings() { return settings_; }
 
 private:
-    // Messages of the analysis go to message boxes.
+    // Messages of the analysis go to message boxes, and to the notes of the
+    // status line of the command that is running.
     class WindowSink final : public MessageSink {
     public:
-        explicit WindowSink(WindowSystem& window) : window_(window) {}
-        void message(const std::string& text) override { window_.showMessage(text); }
+        WindowSink(WindowSystem& window, std::vector<std::string>& notes) : window_(window), notes_(notes) {}
+        void message(const std::string& text) override {
+            notes_.push_back(text);
+            window_.showMessage(text);
+        }
 
     private:
         WindowSystem& window_;
+        std::vector<std::string>& notes_;
     };
 
     AnalysisEnvironment environment();
@@ -90,8 +106,13 @@ private:
     void dropEffectDefinitionFile();
     void useDefinition(bool inUse);
     std::string initialName(const std::string& stored) const;
+    // Sets the boxes and masks from masks saved by an earlier start.
+    void restoreMasks(const AnalysisOptions& saved);
+    // The status line: `first`, then the notes gathered since the command began.
+    void showStatus(const std::string& first);
 
     WindowSystem& window_;
+    std::vector<std::string> notes_;
     WindowSink sink_;
     SettingsFile settings_;
 
@@ -107,6 +128,10 @@ private:
     std::unique_ptr<EffectDefinitionFile> effects_;
     // Declared after the definition files it points to, so it goes first.
     std::unique_ptr<CMidiSource> source_;
+
+    // Per channel-message kind ("Notes" ... "PitchWheel"), the channels on
+    // which the parsed source holds such messages.
+    std::array<uint16_t, 6> heldChannels_{};
 
     std::map<int, bool> checked_;
     AnalysisOptions options_;

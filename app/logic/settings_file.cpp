@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -23,6 +25,38 @@ std::vector<std::string> readLines(const std::string& path, bool& opened) {
     }
     return lines;
 }
+
+// The value line after the first line that equals `key`; none when absent.
+std::optional<std::string> valueOf(const std::vector<std::string>& lines, const char* key) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == key) return i + 1 < lines.size() ? lines[i + 1] : std::string();
+    return std::nullopt;
+}
+
+// "0x" and one to eight hexadecimal digits.
+std::optional<uint32_t> maskValue(const std::optional<std::string>& text) {
+    if (!text || text->size() < 3 || text->size() > 10 || (*text)[0] != '0' || ((*text)[1] != 'x' && (*text)[1] != 'X'))
+        return std::nullopt;
+    uint32_t value = 0;
+    for (size_t i = 2; i < text->size(); ++i) {
+        char c = (*text)[i];
+        uint32_t digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            return std::nullopt;
+        value = value << 4 | digit;
+    }
+    return value;
+}
+
+constexpr const char* EventMaskKey = "[eventmask]";
+constexpr const char* ChannelMaskKey = "[channelmask]";
+constexpr const char* MetaMaskKey = "[metamask]";
 
 }  // namespace
 
@@ -51,16 +85,15 @@ const std::array<SettingsFile::Key, 6> SettingsFile::Keys{{
 
 void SettingsFile::load() {
     for (const Key& key : Keys) (this->*key.value).clear();
+    masks_.reset();
     bool opened = false;
     std::vector<std::string> lines = readLines(path_, opened);
     if (!opened) return;
-    for (const Key& key : Keys) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i] != key.line) continue;
-            if (i + 1 < lines.size()) this->*key.value = lines[i + 1];
-            break;
-        }
-    }
+    for (const Key& key : Keys) this->*key.value = valueOf(lines, key.line).value_or(std::string());
+    std::optional<uint32_t> event = maskValue(valueOf(lines, EventMaskKey));
+    std::optional<uint32_t> channel = maskValue(valueOf(lines, ChannelMaskKey));
+    std::optional<uint32_t> meta = maskValue(valueOf(lines, MetaMaskKey));
+    if (event && channel && meta) masks_ = AnalysisOptions{*event, *channel, *meta};
 }
 
 bool SettingsFile::save() const {
@@ -79,6 +112,11 @@ bool SettingsFile::save() const {
         written = written && std::fputs(key.line, file) >= 0 && std::fputc('\n', file) != EOF;
         written = written && std::fwrite(value.data(), 1, value.size(), file) == value.size();
         written = written && std::fputc('\n', file) != EOF;
+    }
+    if (masks_) {
+        for (auto [key, value] : {std::pair{EventMaskKey, masks_->eventMask}, std::pair{ChannelMaskKey, masks_->channelMask},
+                                  std::pair{MetaMaskKey, masks_->metaMask}})
+            written = written && std::fprintf(file, "%s\n0x%x\n", key, static_cast<unsigned>(value)) > 0;
     }
     written = (std::fclose(file) == 0) && written;
     if (written) written = std::rename(temporary.c_str(), path_.c_str()) == 0;

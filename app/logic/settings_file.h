@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+
+#include "core/protocol.h"
 
 namespace seqlens {
 
@@ -33,10 +36,17 @@ public:
     void setEffectFile(const std::string& value) { effectFile_ = value; }
     void setModel(const std::string& value) { model_ = value; }
 
+    // The masks of the check boxes, kept after the twelve lines in the same
+    // form ("[eventmask]", "[channelmask]", "[metamask]", each followed by a
+    // "0x" value), so a reader of the twelve lines still finds its own. None
+    // when the file does not hold all three as valid values.
+    std::optional<AnalysisOptions> masks() const { return masks_; }
+    void setMasks(const AnalysisOptions& masks) { masks_ = masks; }
+
     // Reads the file again: every key is searched from the start of the file,
     // so keys may stand in any order; the value is the line after its key.
     void load();
-    // Writes the twelve lines (key, value, ...) to a temporary file beside the
+    // Writes the twelve lines (key, value, ...), then the masks when there are any, to a temporary file beside the
     // old one and renames it over it, so a failed write keeps the old settings.
     // Creates the folder when it is missing. False when nothing could be written.
     bool save() const;
@@ -56,6 +66,7 @@ private:
     std::string instrumentDefinition_;
     std::string effectFile_;
     std::string model_;
+    std::optional<AnalysisOptions> masks_;
 };
 
 }  // namespace seqlens

@@ -4,11 +4,13 @@
 // tests implement it with scripted answers.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/protocol.h"
+#include "core/source_context.h"
 
 namespace seqlens {
 
@@ -57,6 +59,15 @@ public:
     virtual void setBusy(bool busy) = 0;
     // Opens a document with the program the desktop associates with it; does not wait.
     virtual void openDocument(const std::string& path) = 0;
+    // Runs `work` away from the window's thread and returns when it is done,
+    // while the window keeps answering, with a progress bar and a Cancel
+    // button; the controls that reach the source are disabled meanwhile.
+    // `work` hands the progress callback to the library; it answers false once
+    // Cancel was pressed. `what` names the work beside the bar ("Reading").
+    virtual void runWork(const std::string& what, const std::function<void(const ProgressCallback&)>& work) = 0;
+    // The status line under the buttons: what the last command did, then its
+    // warnings and messages, one line each.
+    virtual void showStatus(const std::vector<std::string>& lines) = 0;
 
     // The dialog's own controls.
     virtual void showText(Field field, const std::string& text) = 0;

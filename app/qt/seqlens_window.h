@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QUrl>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -14,7 +15,13 @@
 
 class QAbstractButton;
 class QApplication;
+class QLabel;
 class QLineEdit;
+class QMimeData;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
 
 namespace seqlens {
 
@@ -39,6 +46,14 @@ public:
     // A control by number (check boxes, buttons, edit fields).
     QWidget* control(int number) const;
 
+    // Told of each progress report of the work that runs, on the work's own
+    // thread (tests use it to hold the work at a known point).
+    std::function<void(uint64_t done, uint64_t total)> onProgress;
+    // True while a reading or a run goes on.
+    bool working() const { return working_; }
+    // The first local file of dropped data; empty when there is none.
+    static QString droppedFile(const QMimeData* data);
+
     // WindowSystem
     void showMessage(const std::string& text) override;
     AppendChoice askAppend() override;
@@ -48,23 +63,44 @@ public:
     void showAbout() override;
     void setBusy(bool busy) override;
     void openDocument(const std::string& path) override;
+    void runWork(const std::string& what, const std::function<void(const ProgressCallback&)>& work) override;
+    void showStatus(const std::vector<std::string>& lines) override;
     void showText(Field field, const std::string& text) override;
     void refreshCheckBoxes() override;
     void setFocus(int control) override;
     void endDialog(bool ok) override;
 
-    // Esc and the close button.
+    // Esc and the close button; while work goes on it is cancelled first.
     void reject() override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void onButton(int control);
+    // Hands a typed or pasted protocol path to the logic when it was edited.
+    void commitProtocolText();
+    void setWorking(bool working, const QString& what = QString());
+    // The size that shows every control without scrolling.
+    QSize naturalSize() const;
 
     CSeqlensDlg* logic_ = nullptr;
+    QWidget* form_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QLabel* workLabel_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPlainTextEdit* status_ = nullptr;
+    QString protocolShown_;
+    bool working_ = false;
+    std::function<void()> cancelWork_;
+    bool closeAfterWork_ = false;
+    bool placed_ = false;
     std::map<int, QWidget*> controls_;
     std::map<int, QAbstractButton*> checkBoxes_;
     int pendingFocus_ = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -327,6 +328,34 @@ TEST_F(DialogTest, AFailedParseAfterAGoodOneKeepsThePathShownAndRunsThePartlyRea
     EXPECT_NE(readFile(out).find("File \"" + broken + "\""), std::string::npos);
 }
 
+TEST_F(DialogTest, ATruncatedSourceIsTakenAndWhatWasCutIsShownOnce) {
+    start();
+    std::string cut = (dir / "cut.mid").string();
+    // A note, then a track name declaring 17 bytes of which the file holds 4.
+    Bytes bytes = SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 1})).bytes();
+    bytes.insert(bytes.end(), {/* at 0x1a */ 0x00, 0xFF, 0x03, 0x11, 'S', 'o', 'n', 'g'});
+    writeBytes(cut, bytes);
+    window.files.push_back(cut);
+    dlg->chooseSource();
+    const std::vector<std::string> once{
+        "truncated: Track 1, meta event 03 at offset 0x001b declares 17 bytes, the file holds 4"};
+    EXPECT_EQ(window.messages, once);
+    EXPECT_TRUE(dlg->sourceChosen());
+    EXPECT_EQ(window.field(Field::Source), displayText(Field::Source, cut));
+    EXPECT_EQ(window.focus, 1081);
+
+    // Runs write the protocol of what was read and say nothing more.
+    std::string out = (dir / "out.txt").string();
+    chooseProtocol(out);
+    click({SelectAllMidi, SelectAllMeta});
+    dlg->run();
+    window.appendAnswers.push_back(AppendChoice::Clear);
+    dlg->run();
+    EXPECT_EQ(window.messages, once);
+    EXPECT_EQ(readFile(out), expectedProtocol(cut, dlg->options()));
+    EXPECT_NE(readFile(out).find("\"Song-, Sequence- or Track-Name\"\tSong"), std::string::npos);
+}
+
 // ---- the protocol ----
 
 TEST_F(DialogTest, RunAndViewNeedAProtocolFile) {
@@ -643,6 +672,282 @@ TEST_F(DialogTest, InfoAndTheSystemMenuCommands16To31OpenTheAboutBox) {
     EXPECT_EQ(window.aboutBoxes, 3);
 }
 
+// ---- status line, typed paths, saved ticks, cancelled work ----
+
+size_t lineCount(const std::string& text) {
+    size_t lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    return lines;
+}
+
+// `text` is `head` and then the time taken, " (0.00 s)".
+void expectTimed(const std::string& text, const std::string& head) {
+    EXPECT_EQ(text.rfind(head + " (", 0), 0u) << text;
+    EXPECT_TRUE(text.size() > head.size() + 4 && text.compare(text.size() - 3, 3, " s)") == 0) << text;
+}
+
+TEST_F(DialogTest, TheStatusLineSaysHowManyLinesARunWroteAndWhere) {
+    start(song);
+    expectTimed(window.status.at(0), std::to_string(dlg->source()->eventCount()) + " events read from " + song);
+    std::string out = (dir / "protocol.txt").string();
+    chooseProtocol(out);
+    click({Notes, Ch10, HexMidi});
+
+    dlg->run();
+    const size_t once = lineCount(readFile(out));
+    ASSERT_GT(once, 10u);
+    ASSERT_EQ(window.status.size(), 1u);
+    expectTimed(window.status[0], std::to_string(once) + " lines appended to " + out);
+
+    window.appendAnswers = {AppendChoice::Append, AppendChoice::Clear, AppendChoice::Cancel};
+    dlg->run();
+    EXPECT_EQ(lineCount(readFile(out)), 2 * once);
+    expectTimed(window.status.at(0), std::to_string(once) + " lines appended to " + out);
+    dlg->run();
+    EXPECT_EQ(lineCount(readFile(out)), once);
+    expectTimed(window.status.at(0), out + " cleared, " + std::to_string(once) + " lines written");
+    dlg->run();
+    EXPECT_EQ(window.status, std::vector<std::string>{"Run cancelled: " + out + " left as it was"});
+}
+
+struct SelectionCase {
+    const char* name;
+    std::vector<int> boxes;
+    std::vector<std::string> warnings;
+};
+
+// The song holds a program change and notes on channel 10, nothing else of
+// the channel messages.
+TEST_F(DialogTest, TheStatusLineWarnsWhenTheBoxesLeaveOutWhatTheSourceHolds) {
+    const SelectionCase cases[] = {
+        {"notes without a channel", {Notes}, {"Warning: no channel ticked, so no Notes of the source are written"}},
+        {"two kinds without a channel",
+         {Notes, ProgramChange, PitchWheel},
+         {"Warning: no channel ticked, so no Notes, ProgramChange of the source are written"}},
+        {"notes on other channels", {Notes, Ch1, Ch16}, {"Warning: the source has no Notes on the ticked channels"}},
+        {"channels without a kind",
+         {Ch10},
+         {"Warning: channels ticked but no MIDI event kind, so no channel messages are written"}},
+        {"notes on their channel", {Notes, Ch10}, {}},
+        {"a kind the source does not hold", {PitchWheel, Ch1}, {}},
+        {"meta events only", {Tempo, SysEx}, {}},
+        {"everything", {SelectAllMidi, SelectAllMeta}, {}},
+    };
+    for (const SelectionCase& c : cases) {
+        dlg.reset();
+        fs::remove(dir / "seqlens.ini");  // no ticks of the case before
+        start(song);
+        for (int box : c.boxes) dlg->clickCheckBox(box);
+        fs::path out = dir / (std::string(c.name) + ".txt");
+        chooseProtocol(out.string());
+        dlg->run();
+        std::vector<std::string> expected{std::to_string(lineCount(readFile(out))) + " lines appended to " + out.string()};
+        expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
+        ASSERT_EQ(window.status.size(), expected.size()) << c.name;
+        expectTimed(window.status[0], expected[0]);
+        for (size_t i = 1; i < expected.size(); ++i) EXPECT_EQ(window.status[i], expected[i]) << c.name;
+        EXPECT_TRUE(window.messages.empty()) << c.name;  // warnings open no message box
+    }
+}
+
+TEST_F(DialogTest, MessagesOfARunAreListedInTheStatusLineAsWell) {
+    start(song);
+    chooseProtocol((dir / "no such folder" / "out.txt").string());
+    dlg->run();
+    ASSERT_EQ(window.messages.size(), 2u);
+    std::vector<std::string> expected{"Nothing written"};
+    expected.insert(expected.end(), window.messages.begin(), window.messages.end());
+    EXPECT_EQ(window.status, expected);
+
+    start();
+    dlg->run();
+    EXPECT_EQ(window.status, (std::vector<std::string>{"Nothing written", "Select source first"}));
+}
+
+TEST_F(DialogTest, AFailedReadingIsNamedInTheStatusLine) {
+    writeFile(dir / "broken.mid", "MThd");
+    start((dir / "broken.mid").string());
+    ASSERT_EQ(window.status.size(), 2u);
+    expectTimed(window.status[0], (dir / "broken.mid").string() + " read in part: 0 events");
+    EXPECT_EQ(window.status[1], "NO MTHD");
+}
+
+TEST_F(DialogTest, ACancelledReadingLeavesNoSourceAndIsNotRun) {
+    start(song);
+    ASSERT_NE(dlg->source(), nullptr);
+    window.cancel = "Reading";
+    window.progressCalls.clear();
+    window.files.push_back(song);
+    dlg->chooseSource();
+    EXPECT_EQ(window.works, (std::vector<std::string>{"Reading", "Reading"}));
+    ASSERT_FALSE(window.progressCalls.empty());
+    EXPECT_EQ(window.progressCalls[0].second, fs::file_size(song));
+    EXPECT_EQ(dlg->source(), nullptr);
+    EXPECT_EQ(window.field(Field::Source), "");
+    EXPECT_EQ(window.status, std::vector<std::string>{"Reading " + song + " cancelled: no source loaded"});
+    EXPECT_TRUE(window.messages.empty());
+
+    chooseProtocol((dir / "out.txt").string());
+    dlg->run();
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Select source first"});
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
+
+TEST_F(DialogTest, ATypedProtocolPathIsTakenLikeAPickedOne) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct Case {
+        std::string typed;
+        std::string taken;  // empty: no protocol file chosen
+    };
+    const Case cases[] = {
+        {(dir / "typed.txt").string(), (dir / "typed.txt").string()},
+        {"  " + (dir / "pasted.txt").string() + "\n", (dir / "pasted.txt").string()},
+        {"relative.txt", (fs::current_path() / "relative.txt").string()},
+        {"", ""},
+        {"  \t", ""},
+    };
+    if (!home.empty() && home[0] == '/') {
+        start();
+        dlg->typeProtocol("~/seqlens-out.txt");
+        EXPECT_EQ(dlg->protocolPath(), (fs::path(home) / "seqlens-out.txt").string());
+    }
+    for (const Case& c : cases) {
+        start(song);
+        chooseProtocol((dir / "picked.txt").string());
+        dlg->typeProtocol(c.typed);
+        EXPECT_EQ(dlg->protocolPath(), c.taken) << c.typed;
+        EXPECT_EQ(dlg->protocolChosen(), !c.taken.empty()) << c.typed;
+        EXPECT_EQ(window.field(Field::Protocol), displayText(Field::Protocol, c.taken)) << c.typed;
+        if (c.taken.empty()) {
+            window.messages.clear();
+            dlg->run();
+            EXPECT_EQ(window.messages, std::vector<std::string>{"Select protocol file first"});
+            continue;
+        }
+        EXPECT_EQ(dlg->settings().protocol(), c.taken);
+        if (c.typed == "relative.txt") continue;  // writes nothing into the test's folder
+        dlg->run();
+        EXPECT_EQ(readFile(c.taken), expectedProtocol(song, dlg->options())) << c.typed;
+    }
+    // The source itself is refused as its own protocol, typed as picked.
+    start(song);
+    window.messages.clear();
+    dlg->typeProtocol(song);
+    EXPECT_EQ(window.messages, std::vector<std::string>{sourceIsProtocolText(song)});
+    EXPECT_FALSE(dlg->protocolChosen());
+
+    // A typed path in a folder that does not exist fails as a picked one does.
+    start(song);
+    window.messages.clear();
+    dlg->typeProtocol((dir / "missing" / "out.txt").string());
+    dlg->run();
+    ASSERT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(window.messages[0].rfind("File could not be opened  ", 0), 0u);
+    EXPECT_EQ(window.messages[1], "Error open Protfile");
+}
+
+struct CancelledRunCase {
+    const char* name;
+    std::optional<std::string> before;  // the file's text before the run; none: no file
+    std::optional<AppendChoice> answer;
+};
+
+TEST_F(DialogTest, ACancelledRunLeavesTheProtocolFileAsItWas) {
+    const CancelledRunCase cases[] = {
+        {"new file", std::nullopt, std::nullopt},
+        {"appended to", std::string("old protocol\r\n"), AppendChoice::Append},
+        {"cleared", std::string("old protocol\r\n"), AppendChoice::Clear},
+    };
+    for (const CancelledRunCase& c : cases) {
+        start(song);
+        fs::path out = dir / (std::string(c.name) + ".txt");
+        if (c.before) writeFile(out, *c.before);
+        chooseProtocol(out.string());
+        if (c.answer) window.appendAnswers.push_back(*c.answer);
+        window.cancel = "Writing";
+        window.progressCalls.clear();
+        dlg->run();
+        EXPECT_FALSE(window.progressCalls.empty()) << c.name;
+        EXPECT_EQ(fs::exists(out), c.before.has_value()) << c.name;
+        if (c.before) {
+            EXPECT_EQ(readFile(out), *c.before) << c.name;
+        }
+        EXPECT_EQ(window.status, std::vector<std::string>{"Run cancelled: " + out.string() + " left as it was"})
+            << c.name;
+        EXPECT_TRUE(window.messages.empty()) << c.name;
+        window.cancel.clear();
+    }
+}
+
+struct TicksCase {
+    const char* name;
+    std::vector<int> clicks;
+};
+
+TEST_F(DialogTest, TheTicksAreSavedAndSetTheBoxesAndMasksAtTheNextStart) {
+    const TicksCase cases[] = {
+        {"notes on channel 10", {Notes, Ch10}},
+        {"tempo and lyric, no summary", {Tempo, Lyric, Summary}},
+        {"chunk events alone", {ChunkEvents}},
+        {"select all meta, then chunk events off", {SelectAllMeta, ChunkEvents}},
+        {"select all midi, then one channel off", {SelectAllMidi, Ch4}},
+        {"SysEx and every hex switch", {SysEx, HexSysEx, HexMidi, HexMeta}},
+        {"nothing at all", {Summary}},
+    };
+    for (const TicksCase& c : cases) {
+        fs::remove(dir / "seqlens.ini");
+        start();
+        for (int box : c.clicks) dlg->clickCheckBox(box);
+        const AnalysisOptions before = dlg->options();
+        std::map<int, bool> ticked;
+        for (const CheckBoxRecord& box : checkBoxes()) ticked[box.control] = dlg->isChecked(box.control);
+        dlg.reset();
+
+        start();
+        EXPECT_EQ(dlg->options().eventMask, before.eventMask) << c.name;
+        EXPECT_EQ(dlg->options().channelMask, before.channelMask) << c.name;
+        EXPECT_EQ(dlg->options().metaMask, before.metaMask) << c.name;
+        for (const CheckBoxRecord& box : checkBoxes()) {
+            if (box.rule == BoxRule::SelectAllMidi || box.rule == BoxRule::SelectAllMeta) continue;
+            EXPECT_EQ(dlg->isChecked(box.control), ticked[box.control]) << c.name << ": " << box.caption;
+        }
+    }
+    // After "Select / Deselect All" the next start's first click on it clears
+    // everything, as it would have before.
+    fs::remove(dir / "seqlens.ini");
+    start();
+    click({SelectAllMidi, SelectAllMeta});
+    dlg.reset();
+    start();
+    EXPECT_TRUE(dlg->isChecked(SelectAllMidi));
+    EXPECT_TRUE(dlg->isChecked(SelectAllMeta));
+    click({SelectAllMidi, SelectAllMeta});
+    EXPECT_EQ(dlg->options().eventMask, 0x4000000u);
+    EXPECT_EQ(dlg->options().channelMask, 0u);
+    EXPECT_EQ(dlg->options().metaMask, 0u);
+}
+
+TEST_F(DialogTest, AnOldSettingsFileStartsWithTheSummaryAloneAndStrayBitsAreDropped) {
+    writeFile(dir / "seqlens.ini", "[source]\n" + song + "\n[prot]\n\n[insfile]\n\n[insdef]\n\n[effectfile]\n\n[model]\n\n");
+    start();
+    EXPECT_EQ(dlg->settings().source(), song);
+    EXPECT_EQ(dlg->options().eventMask, 0x4000000u);
+    for (const CheckBoxRecord& box : checkBoxes())
+        EXPECT_EQ(dlg->isChecked(box.control), box.control == Summary) << box.caption;
+    dlg.reset();
+
+    // System messages (0x100), a kind bit beyond the six and meta bits beyond
+    // the sixteen kinds are set by no box: they are not taken.
+    writeFile(dir / "seqlens.ini", "[eventmask]\n0x4000103\n[channelmask]\n0x400200\n[metamask]\n0x20020\n");
+    start();
+    EXPECT_EQ(dlg->options().eventMask, 0x4000003u | 0x3FFFE00u);
+    EXPECT_EQ(dlg->options().channelMask, 0x200u);
+    EXPECT_EQ(dlg->options().metaMask, 0x20u);
+    EXPECT_TRUE(dlg->isChecked(Notes));
+    EXPECT_TRUE(dlg->isChecked(Ch10));
+    EXPECT_TRUE(dlg->isChecked(Lyric));
+}
+
 TEST_F(DialogTest, ExitDropsTheSourceAndEndsWithOkClosingEndsWithout) {
     start(song);
     dlg->close();
@@ -659,7 +964,8 @@ TEST_F(DialogTest, TheChoicesAreSavedWhenTheDialogObjectGoesAndOfferedNextTime) 
     chooseProtocol(out);
     dlg.reset();
     EXPECT_EQ(readFile(dir / "seqlens.ini"),
-              "[source]\n" + song + "\n[prot]\n" + out + "\n[insfile]\n\n[insdef]\n\n[effectfile]\n\n[model]\n\n");
+              "[source]\n" + song + "\n[prot]\n" + out + "\n[insfile]\n\n[insdef]\n\n[effectfile]\n\n[model]\n\n" +
+                  "[eventmask]\n0x4000000\n[channelmask]\n0x0\n[metamask]\n0x0\n");
 
     start();
     window.pickers.clear();

@@ -22,6 +22,9 @@ public:
     std::deque<AppendChoice> appendAnswers;
     std::deque<int> definitionAnswers;
     std::deque<std::optional<ModelChoice>> modelAnswers;
+    // The work ("Reading", "Writing") whose progress callback answers Cancel
+    // from its first call on; empty for none.
+    std::string cancel;
 
     // What happened.
     std::vector<std::string> messages;
@@ -39,6 +42,9 @@ public:
     std::map<Field, std::string> fields;
     int focus = 0;
     std::optional<bool> ended;
+    std::vector<std::string> works;
+    std::vector<std::pair<uint64_t, uint64_t>> progressCalls;
+    std::vector<std::string> status;
 
     void showMessage(const std::string& text) override { messages.push_back(text); }
     AppendChoice askAppend() override {
@@ -84,6 +90,16 @@ public:
     void showAbout() override { ++aboutBoxes; }
     void setBusy(bool busy) override { busyCalls.push_back(busy); }
     void openDocument(const std::string& path) override { opened.push_back(path); }
+    void runWork(const std::string& what, const std::function<void(const ProgressCallback&)>& work) override {
+        works.push_back(what);
+        const bool cancelled = what == cancel;
+        ProgressCallback progress = [this, cancelled](uint64_t done, uint64_t total) {
+            progressCalls.emplace_back(done, total);
+            return !cancelled;
+        };
+        work(progress);
+    }
+    void showStatus(const std::vector<std::string>& lines) override { status = lines; }
     void showText(Field field, const std::string& text) override { fields[field] = text; }
     void refreshCheckBoxes() override {}
     void setFocus(int control) override { focus = control; }

@@ -111,6 +111,56 @@ TEST_F(SettingsTest, AValueWithALineBreakIsNotWrittenSoTheLayoutStays) {
     EXPECT_EQ(again.protocol(), "/m/out.txt");
 }
 
+const char* const MaskLines = "[eventmask]\n0x4000003\n[channelmask]\n0x10200\n[metamask]\n0x820\n";
+
+TEST_F(SettingsTest, TheMasksFollowTheTwelveLinesSoAnOldReaderStillFindsItsOwn) {
+    write(Canonical);
+    {
+        SettingsFile settings(path);
+        EXPECT_FALSE(settings.masks().has_value());  // a file of the old form
+        expectCanonicalValues(settings);
+        settings.setMasks({0x4000003, 0x10200, 0x820});
+        ASSERT_TRUE(settings.save());
+    }
+    EXPECT_EQ(read(), std::string(Canonical) + MaskLines);
+    // An old reader takes the first twelve lines (or searches its keys): unchanged.
+    EXPECT_EQ(read().substr(0, std::string(Canonical).size()), Canonical);
+
+    SettingsFile again(path);
+    expectCanonicalValues(again);
+    ASSERT_TRUE(again.masks().has_value());
+    EXPECT_EQ(again.masks()->eventMask, 0x4000003u);
+    EXPECT_EQ(again.masks()->channelMask, 0x10200u);
+    EXPECT_EQ(again.masks()->metaMask, 0x820u);
+}
+
+TEST_F(SettingsTest, MasksAreTakenOnlyWhenAllThreeAreHexadecimalValues) {
+    struct Case {
+        const char* lines;
+        bool taken;
+        uint32_t eventMask;
+    };
+    const Case cases[] = {
+        {"[eventmask]\n0x4000003\n[channelmask]\n0x0\n[metamask]\n0xffff\n", true, 0x4000003},
+        {"[metamask]\r\n0XFFFF\r\n[channelmask]\r\n0x3fffff\r\n[eventmask]\r\n0xFFFFFFFF\r\n", true, 0xFFFFFFFF},
+        {"[eventmask]\n4000003\n[channelmask]\n0x0\n[metamask]\n0x0\n", false, 0},     // no 0x
+        {"[eventmask]\n0x\n[channelmask]\n0x0\n[metamask]\n0x0\n", false, 0},          // no digits
+        {"[eventmask]\n0x100000000\n[channelmask]\n0x0\n[metamask]\n0x0\n", false, 0}, // beyond 32 bits
+        {"[eventmask]\n0x4g\n[channelmask]\n0x0\n[metamask]\n0x0\n", false, 0},        // not hex
+        {"[eventmask]\n0x4000003\n[channelmask]\n0x0\n", false, 0},                     // one missing
+        {"[eventmask]\n0x4000003\n[channelmask]\n0x0\n[metamask]", false, 0},           // key on the last line
+    };
+    for (const Case& c : cases) {
+        write(std::string(Canonical) + c.lines);
+        SettingsFile settings(path);
+        expectCanonicalValues(settings);
+        EXPECT_EQ(settings.masks().has_value(), c.taken) << c.lines;
+        if (c.taken && settings.masks()) {
+            EXPECT_EQ(settings.masks()->eventMask, c.eventMask) << c.lines;
+        }
+    }
+}
+
 TEST(SettingsPath, FollowsTheXdgConfigFolderThenHomeThenTheProgramFolder) {
     EXPECT_EQ(settingsFilePath("/x/conf", "/home/me", "/opt/seqlens/bin"), "/x/conf/seqlens/seqlens.ini");
     EXPECT_EQ(settingsFilePath(nullptr, "/home/me", "/opt/seqlens/bin"), "/home/me/.config/seqlens/seqlens.ini");

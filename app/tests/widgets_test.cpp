@@ -4,7 +4,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,8 +28,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 
 #include "app/logic/dialog_controls.h"
 #include "app/logic/seqlens_dlg.h"
@@ -117,10 +129,10 @@ TEST_F(WidgetTest, TheDialogHasEveryControlWithItsCaptionAndStartsWithTheSummary
     control(1041)->setFocus();
     EXPECT_EQ(QApplication::focusWidget(), control(1041));
     EXPECT_TRUE(control<QPushButton>(1)->isDefault());
-    // Boxes of one row do not overlap and stay inside the dialog.
+    // Boxes of one row do not overlap and stay inside the dialog's form.
     for (const CheckBoxRecord& record : checkBoxes()) {
         QRect box = control(record.control)->geometry();
-        EXPECT_TRUE(window.rect().contains(box)) << record.caption;
+        EXPECT_TRUE(control(record.control)->parentWidget()->rect().contains(box)) << record.caption;
         for (const CheckBoxRecord& other : checkBoxes())
             if (&other != &record) {
                 EXPECT_FALSE(box.intersects(control(other.control)->geometry()))
@@ -391,6 +403,254 @@ TEST_F(WidgetTest, MessagesAppearInAMessageBoxWithOneOkButton) {
     click(1004);  // Run without a source
     EXPECT_EQ(text, "Select source first");
     EXPECT_EQ(buttons, 1);
+    EXPECT_TRUE(script.unexpected.empty());
+}
+
+// Where `widget` lies in the window's own coordinates.
+QRect inWindow(QWidget* widget, QWidget* window) {
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+TEST_F(WidgetTest, TheWindowResizesDownToASmallScreenWithTheButtonsInReachAndOpensWithinTheScreen) {
+    start();
+    const QRect free = window.screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(window.geometry())) << free.width() << "x" << free.height();
+    EXPECT_LT(window.minimumSize().width(), window.maximumSize().width());
+    EXPECT_LT(window.minimumSize().height(), window.maximumSize().height());
+
+    auto* scroll = window.findChild<QScrollArea*>("scroll");
+    auto* form = window.findChild<QWidget*>("form");
+    auto* status = window.findChild<QPlainTextEdit*>("status");
+    struct Case {
+        QSize asked;
+        bool scrolls;  // the form does not fit and scrolls
+    };
+    const Case cases[] = {{{1, 1}, true}, {{1300, 650}, true}, {{1366, 700}, true}, {{1600, 1400}, false}};
+    for (const Case& c : cases) {
+        window.resize(c.asked);
+        QApplication::processEvents();
+        const QSize got = window.size();
+        EXPECT_LE(got.width(), std::max(c.asked.width(), 1300)) << c.asked.width();
+        EXPECT_LE(got.height(), std::max(c.asked.height(), 650)) << c.asked.height();
+        // Buttons and the status line stay inside the window at every size.
+        for (int button : {1010, 1004, 1067, 1}) {
+            EXPECT_TRUE(window.rect().contains(inWindow(control(button), &window))) << button << " at " << got.height();
+            EXPECT_TRUE(control(button)->isVisible());
+        }
+        EXPECT_TRUE(window.rect().contains(inWindow(status, &window))) << got.height();
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrolls) << got.height();
+        if (!c.scrolls) {
+            // Grown beyond the form: all of it shows, and the extra room goes to the status line.
+            EXPECT_GE(scroll->viewport()->height(), form->height());
+            EXPECT_GT(status->height(), status->minimumHeight());
+        }
+    }
+}
+
+TEST_F(WidgetTest, TheStatusLineShowsWhatARunWrote) {
+    start(examplePath());
+    auto* status = window.findChild<QPlainTextEdit*>("status");
+    EXPECT_TRUE(status->toPlainText().contains(" events read from " + examplePath())) << status->toPlainText().toStdString();
+    const QString protocol = dir.filePath("protocol.txt");
+    logic->typeProtocol(QFile::encodeName(protocol).toStdString());
+    click(1035);  // Notes without a channel
+    click(1004);
+    const QStringList lines = status->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const int written = static_cast<int>(readAll(protocol).count("\r\n"));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("%1 lines appended to %2 (").arg(written).arg(protocol)))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "Warning: no channel ticked, so no Notes of the source are written");
+}
+
+TEST_F(WidgetTest, AProtocolPathCanBeTypedOrPastedAndEnterTakesItWithoutEndingTheProgram) {
+    start(examplePath());
+    auto* edit = control<QLineEdit>(1065);
+    EXPECT_FALSE(edit->isReadOnly());
+    const QString typed = dir.filePath("typed.txt");
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible());  // Enter here is not "Exit"
+    EXPECT_EQ(logic->protocolPath(), QFile::encodeName(typed).toStdString());
+    EXPECT_EQ(edit->text(), typed);   // whole while the field has the focus
+    control(1041)->setFocus();
+    EXPECT_EQ(edit->text(), QString::fromStdString(displayText(Field::Protocol, typed.toStdString())));
+    click(1004);
+    EXPECT_FALSE(readAll(typed).isEmpty());
+
+    // Pasted over the old path, taken when Run is pressed.
+    const QString pasted = dir.filePath("pasted.txt");
+    edit->setFocus();
+    edit->selectAll();
+    QApplication::clipboard()->setText(pasted);
+    edit->paste();
+    if (edit->text() != pasted) edit->insert(pasted);  // no clipboard on this platform: what a paste inserts
+    ASSERT_EQ(edit->text(), pasted);
+    click(1004);
+    EXPECT_EQ(logic->protocolPath(), QFile::encodeName(pasted).toStdString());
+    EXPECT_EQ(readAll(pasted), readAll(typed));
+}
+
+TEST_F(WidgetTest, TheTicksOfOneStartAreTheBoxesOfTheNext) {
+    start();
+    for (int box : {1035, 1029, 1055, 1006, 1041}) click(box);
+    const AnalysisOptions before = logic->options();
+    logic.reset();  // saves the settings
+
+    SeqlensWindow next;
+    CSeqlensDlg dialog(next, QFile::encodeName(dir.filePath("seqlens.ini")).toStdString());
+    next.attach(dialog);
+    dialog.setCommandLineSource("");
+    dialog.initDialog();
+    for (const CheckBoxRecord& record : checkBoxes()) {
+        const bool ticked = record.control == 1035 || record.control == 1029 || record.control == 1055 ||
+                            record.control == 1006;
+        EXPECT_EQ(next.findChild<QCheckBox*>(QString::number(record.control))->isChecked(), ticked) << record.caption;
+    }
+    EXPECT_EQ(dialog.options().eventMask, before.eventMask);
+    EXPECT_EQ(dialog.options().channelMask, before.channelMask);
+    EXPECT_EQ(dialog.options().metaMask, before.metaMask);
+}
+
+TEST_F(WidgetTest, ASourceDroppedOnTheWindowIsRead) {
+    start();
+    struct Case {
+        QList<QUrl> urls;
+        QString text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("just text"), false},
+        {{QUrl(QStringLiteral("https://example.org/song.mid"))}, {}, false},
+        {{QUrl(QStringLiteral("https://example.org/a.mid")), QUrl::fromLocalFile(examplePath())}, {}, true},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        if (!c.urls.isEmpty()) data.setUrls(c.urls);
+        if (!c.text.isEmpty()) data.setText(c.text);
+        const QPoint at = window.rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        if (!c.accepted) continue;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QApplication::processEvents();  // the reading starts once the drop has ended
+    }
+    ASSERT_NE(logic->source(), nullptr);
+    EXPECT_EQ(logic->sourcePath(), QFile::encodeName(examplePath()).toStdString());
+    EXPECT_EQ(logic->settings().source(), logic->sourcePath());
+    EXPECT_EQ(control<QLineEdit>(1059)->text(),
+              QString::fromStdString(displayText(Field::Source, examplePath().toStdString())));
+}
+
+// Holds the work at its first progress report until the window, on its own
+// thread, has done `whileWorking`; the work then goes on. A window that did
+// not answer while the work runs would never release it (the wait ends after
+// a minute so that such a fault fails instead of hanging).
+class HeldWork {
+public:
+    HeldWork(SeqlensWindow& window, std::function<void()> whileWorking) : window_(window) {
+        window.onProgress = [this](uint64_t, uint64_t) {
+            if (!held_.exchange(true)) releasedInTime_ = released_.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+        };
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this, whileWorking] {
+            if (!window_.working() || !held_ || answered_) return;
+            answered_ = true;
+            whileWorking();
+            promise_.set_value();
+        });
+        released_ = promise_.get_future();
+        timer_.start();
+    }
+    ~HeldWork() { window_.onProgress = nullptr; }
+    bool releasedInTime() const { return releasedInTime_; }
+    bool answered() const { return answered_; }
+
+private:
+    SeqlensWindow& window_;
+    QTimer timer_;
+    std::promise<void> promise_;
+    std::future<void> released_;
+    std::atomic<bool> held_{false};
+    bool answered_ = false;
+    bool releasedInTime_ = false;
+};
+
+TEST_F(WidgetTest, DuringALongRunTheWindowAnswersShowsProgressAndKeepsTheSourceToTheWork) {
+    start(examplePath());
+    logic->typeProtocol(QFile::encodeName(dir.filePath("long.txt")).toStdString());
+    click(1002);
+    bool progressShown = false, cancelEnabled = false, runDisabled = false, pickersDisabled = false;
+    bool boxesAnswer = false;
+    HeldWork held(window, [&] {
+        progressShown = window.findChild<QProgressBar*>("progress")->isVisible();
+        cancelEnabled = window.findChild<QPushButton*>("cancel")->isEnabled();
+        runDisabled = !control(1004)->isEnabled() && !control(1)->isEnabled() && !control(1065)->isEnabled();
+        pickersDisabled = !control(1080)->isEnabled() && !control(1081)->isEnabled() &&
+                          !control(1089)->isEnabled() && !control(1097)->isEnabled();
+        click(1055);  // a box still answers while the run goes on
+        boxesAnswer = logic->isChecked(1055);
+    });
+    click(1004);
+    EXPECT_TRUE(held.answered());
+    EXPECT_TRUE(held.releasedInTime());
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_TRUE(runDisabled);
+    EXPECT_TRUE(pickersDisabled);
+    EXPECT_TRUE(boxesAnswer);
+    // Done: the controls are back, the progress has gone, the run wrote its
+    // protocol with the boxes of the moment Run was pressed.
+    EXPECT_FALSE(window.working());
+    EXPECT_TRUE(control(1004)->isEnabled());
+    EXPECT_FALSE(window.findChild<QProgressBar*>("progress")->isVisible());
+    logic->clickCheckBox(1055);
+    EXPECT_EQ(readAll(dir.filePath("long.txt")), cliProtocol(examplePath(), logic->options(), dir.filePath("cli.txt")));
+}
+
+TEST_F(WidgetTest, CancellingAReadingLeavesNoSourceAndEscDuringWorkClosesAfterIt) {
+    start();
+    HeldWork held(window, [this] { window.findChild<QPushButton*>("cancel")->click(); });
+    logic->parseSource(QFile::encodeName(examplePath()).toStdString());
+    EXPECT_TRUE(held.releasedInTime());
+    EXPECT_EQ(logic->source(), nullptr);
+    EXPECT_TRUE(window.findChild<QPlainTextEdit*>("status")->toPlainText().endsWith("cancelled: no source loaded"));
+    EXPECT_TRUE(window.isVisible());
+
+    HeldWork closing(window, [this] { QTest::keyClick(&window, Qt::Key_Escape); });
+    logic->parseSource(QFile::encodeName(examplePath()).toStdString());
+    EXPECT_TRUE(closing.releasedInTime());
+    EXPECT_EQ(logic->source(), nullptr);
+    QApplication::processEvents();  // the close waits for the work's end
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+TEST_F(WidgetTest, CancelDuringARunLeavesTheClearedProtocolFileAsItWas) {
+    ModalScript script;
+    start(examplePath());
+    const QString protocol = dir.filePath("kept.txt");
+    {
+        QFile file(protocol);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old protocol\r\n");
+    }
+    logic->typeProtocol(QFile::encodeName(protocol).toStdString());
+    script.then([](QWidget* modal) {
+        ASSERT_NE(qobject_cast<AppendDialog*>(modal), nullptr);
+        modal->findChild<QPushButton*>("1085")->click();  // Clear
+    });
+    HeldWork held(window, [this] { window.findChild<QPushButton*>("cancel")->click(); });
+    click(1004);
+    EXPECT_TRUE(held.releasedInTime());
+    EXPECT_EQ(readAll(protocol), QByteArray("old protocol\r\n"));
+    EXPECT_EQ(window.findChild<QPlainTextEdit*>("status")->toPlainText(),
+              QStringLiteral("Run cancelled: %1 left as it was").arg(protocol));
+    EXPECT_TRUE(control(1004)->isEnabled());
     EXPECT_TRUE(script.unexpected.empty());
 }
 
