@@ -238,7 +238,9 @@ void takeFile(Walk& walk, const fs::path& shown, const std::string& protocolName
 // Walks `folder` and the folders below it in name order; each folder is
 // entered once, the first time the walk reaches it, also when links lead to
 // it again (a link loop ends there).
-void walkFolder(Walk& walk, const fs::path& root, const fs::path& folder, std::set<std::pair<dev_t, ino_t>>& seen) {
+void walkFolder(Walk& walk, const fs::path& root, const fs::path& folder, std::set<std::pair<dev_t, ino_t>>& seen,
+                const std::atomic<bool>& stop) {
+    if (stop.load()) return;
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !seen.insert({info.st_dev, info.st_ino}).second) return;
     std::error_code ec;
@@ -253,20 +255,21 @@ void walkFolder(Walk& walk, const fs::path& root, const fs::path& folder, std::s
     for (const fs::path& entry : entries) {
         std::error_code statError;
         fs::file_status status = fs::status(entry, statError);  // follows links
-        if (fs::is_directory(status)) walkFolder(walk, root, entry, seen);
+        if (fs::is_directory(status)) walkFolder(walk, root, entry, seen, stop);
         else if (fs::is_regular_file(status)) takeFile(walk, entry, entry.lexically_relative(root).string());
         else ++walk.passedOver;  // a link to nothing, a device, a pipe
     }
 }
 
-Walk findFiles(const std::vector<std::string>& paths) {
+// The files of `paths`, sorted; a stop ends the search early.
+Walk findFiles(const std::vector<std::string>& paths, const std::atomic<bool>& stop) {
     Walk walk;
     for (const std::string& given : paths) {
         std::error_code ec;
         fs::file_status status = fs::status(given, ec);
         if (fs::is_directory(status)) {
             std::set<std::pair<dev_t, ino_t>> seen;
-            walkFolder(walk, given, given, seen);
+            walkFolder(walk, given, given, seen, stop);
         } else if (fs::exists(status)) {
             takeFile(walk, given, fs::path(given).filename().string());
         } else {
@@ -343,7 +346,7 @@ int runCatalogCommand(int argc, char** argv) {
         }
     });
 
-    Walk walk = findFiles(line.paths);
+    Walk walk = findFiles(line.paths, stop);
     const size_t total = walk.files.size();
     board.rows.resize(total);
     board.reading.assign(jobs, {total, Clock::now()});
