@@ -378,7 +378,7 @@ int runCatalogCommand(int argc, char** argv) {
                     board.rows[index] = std::move(row);
                     ++board.done;
                 }
-                board.changed.notify_all();
+                // The writer looks now and then: no wake-up per file.
             }
             std::lock_guard lock(board.mutex);
             --board.workersLeft;
@@ -406,6 +406,7 @@ int runCatalogCommand(int argc, char** argv) {
     }
 
     size_t written = 0;
+    Clock::time_point shown = start - std::chrono::seconds(1);
     {
         std::unique_lock lock(board.mutex);
         for (;;) {
@@ -419,7 +420,8 @@ int runCatalogCommand(int argc, char** argv) {
                 lock.lock();
             }
             if (board.workersLeft == 0) break;
-            if (showProgress) {
+            if (showProgress && Clock::now() - shown >= std::chrono::milliseconds(200)) {
+                shown = Clock::now();
                 double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
                 double rate = elapsed > 0 ? static_cast<double>(board.done) / elapsed : 0;
                 std::string text = strFormat("\r\033[K%zu of %zu files", board.done, total);
@@ -436,7 +438,7 @@ int runCatalogCommand(int argc, char** argv) {
                 std::fputs(text.c_str(), stderr);
                 std::fflush(stderr);
             }
-            board.changed.wait_for(lock, std::chrono::milliseconds(200));
+            board.changed.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
     for (std::thread& worker : workers) worker.join();
