@@ -16,6 +16,7 @@
 #include "core/protocol.h"
 #include "core/source.h"
 #include "core/text.h"
+#include "cli/jsonl_writer.h"
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
 
@@ -25,7 +26,13 @@ namespace {
 
 class StderrSink final : public MessageSink {
 public:
-    void message(const std::string& text) override { std::fprintf(stderr, "seqlens-cli: %s\n", text.c_str()); }
+    explicit StderrSink(bool quiet = false) : quiet_(quiet) {}
+    void message(const std::string& text) override {
+        if (!quiet_) std::fprintf(stderr, "seqlens-cli: %s\n", text.c_str());
+    }
+
+private:
+    bool quiet_;
 };
 
 // Standard output: LF line ends, or CR LF (also inside texts) with --crlf.
@@ -181,9 +188,9 @@ uint32_t parseMask(const std::string& text) {
 struct CommandLine {
     std::vector<std::string> sources;
     std::string output, insPath, definition, effectsPath, model, masks;
-    std::string events = "all", channels = "all", metas = "all", hex;
+    std::string events = "all", channels = "all", metas = "all", hex, format = "text";
     bool append = false, clear = false, crlf = false, noSummary = false, listDefinitions = false, listModels = false;
-    bool noSysEx = false, noSystem = false;
+    bool noSysEx = false, noSystem = false, quiet = false;
 };
 
 // The options in the order --help lists them: names, the label of the value
@@ -199,13 +206,16 @@ struct OptionRow {
 
 constexpr OptionRow Options[] = {
     {"-o,--output", "FILE", "Output", &CommandLine::output, nullptr,
-     "write the protocol to FILE (lines end in CR LF);\ndefault: standard output (lines end in LF)"},
+     "write the protocol to FILE (lines end in CR LF);\ndefault or -: standard output (lines end in LF)"},
     {"--append", nullptr, "Output", nullptr, &CommandLine::append, "append to a non-empty FILE"},
     {"--clear", nullptr, "Output", nullptr, &CommandLine::clear,
      "clear a non-empty FILE first\n(a non-empty FILE needs one of the two)"},
     {"--crlf", nullptr, "Output", nullptr, &CommandLine::crlf, "end the lines on standard output in CR LF too"},
     {"--no-summary", nullptr, "Output", nullptr, &CommandLine::noSummary, "leave out the summary at the end"},
     {"--hex", "LIST", "Output", &CommandLine::hex, nullptr, nullptr},  // from the table of switches
+    {"--format", "FORMAT", "Output", &CommandLine::format, nullptr,
+     "text (the protocol, default) or jsonl (one JSON object\nper event and one for the summary)"},
+    {"-q,--quiet", nullptr, "Output", nullptr, &CommandLine::quiet, "no messages but errors"},
     {"-e,--events", "LIST", "Filters (default: everything)", &CommandLine::events, nullptr,
      nullptr},  // from the table of event kinds
     {"-c,--channels", "LIST", "Filters (default: everything)", &CommandLine::channels, nullptr,
@@ -281,10 +291,12 @@ constexpr const char* Description =
     "or SysEx bank (.syx): one line per event with its bar:beat:tick.";
 
 constexpr const char* ExitStatus =
+    "SOURCE - reads standard input (the kind then comes from the first bytes).\n\n"
     "Exit status: 0 protocol written, 1 the source could not be read completely\n"
     "(the protocol of what was read is still written; nothing when it could not\n"
     "be opened), 2 wrong usage, a protocol or definition file that cannot be used,\n"
-    "a failed write (the protocol file is then left as it was) or too little memory.";
+    "a failed write (the protocol file is then left as it was) or too little memory.\n\n"
+    "The filter names, the mask bits and examples: man seqlens-cli";
 
 // Reads the command line into `line`; returns the exit status when the run ends
 // here (--help, --version), -1 when it goes on. Usage errors end the process.
@@ -332,6 +344,8 @@ int readCommandLine(int argc, char** argv, CommandLine& line) {
         if (app.count(longName) > 0) usageError("option " + longName + " needs a value");
     }
     if (line.sources.size() > 1) usageError("only one source file can be analysed at a time");
+    if (line.format != "text" && line.format != "jsonl") usageError("unknown output format " + line.format);
+    if (line.output == "-") line.output.clear();
     return -1;
 }
 
@@ -341,6 +355,13 @@ bool fileIsEmptyOrMissing(const std::string& path) {
     bool empty = std::fgetc(f) == EOF;
     std::fclose(f);
     return empty;
+}
+
+std::vector<uint8_t> readStandardInput() {
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[1 << 16];
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, stdin)) bytes.insert(bytes.end(), chunk, chunk + n);
+    return bytes;
 }
 
 }  // namespace
@@ -353,8 +374,10 @@ int main(int argc, char** argv) try {
     const std::string source = line.sources.empty() ? std::string() : line.sources.front();
 
     StderrSink sink;
+    StderrSink analysisSink(line.quiet);
     AnalysisEnvironment env;
-    env.sink = &sink;
+    env.sink = &analysisSink;
+    env.keepPlaces = line.format == "jsonl";
 
     InstrumentDefinitionFile instruments;
     if (!line.insPath.empty()) {
@@ -451,11 +474,12 @@ int main(int argc, char** argv) try {
     if (!line.output.empty() && !line.append && !line.clear && !fileIsEmptyOrMissing(line.output))
         usageError("protocol file " + line.output + " is not empty: use --append or --clear");
 
-    CMidiSource parsed(source, env);
+    CMidiSource parsed = source == "-" ? CMidiSource(source, readStandardInput(), env) : CMidiSource(source, env);
     int status = reportSource(parsed, source);
     // Nothing was read, so there is no protocol to write.
     if (parsed.readError() == ReadError::OpenSource) return status;
 
+    if (line.format == "jsonl") return writeJsonLinesOutput(parsed, options, line.output, line.clear, line.crlf) ? status : 2;
     if (line.output.empty()) {
         StdoutWriter out(line.crlf);
         runAnalysis(parsed, out, options);

@@ -310,6 +310,21 @@ AnalysisOptions fullProtocolOptions() {
     return options;
 }
 
+EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options) {
+    uint32_t category = event.categoryMask();
+    if (!(options.eventMask & category)) return {};
+    if (category & Category::ChannelGroup) {
+        if ((event.channelBits() & options.channelMask) != event.channelBits()) return {};
+        return {true, (options.eventMask & EventSwitch::HexChannel) != 0};
+    }
+    if (category & Category::MetaGroup) {
+        if (!(event.metaKind() & options.metaMask)) return {};
+        return {true, (options.eventMask & EventSwitch::HexMeta) != 0};
+    }
+    if (category & Category::SysEx) return {true, (options.eventMask & EventSwitch::HexSysEx) != 0};
+    return {true, false};
+}
+
 bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
     if (options.eventMask == 0) return true;
     SourceContext& ctx = source.context();
@@ -327,22 +342,12 @@ bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& op
     for (size_t i = 0; i < source.eventCount(); ++i) {
         if (i % 4096 == 0 && ((progress && !(*progress)(i, source.eventCount())) || out.failed())) return false;
         CMidiEvent& event = source.event(i);
-        uint32_t category = event.categoryMask();
-        if (!(options.eventMask & category)) continue;
-        bool hex = false;
-        if (category & Category::ChannelGroup) {
-            if ((event.channelBits() & options.channelMask) != event.channelBits()) continue;
-            hex = options.eventMask & EventSwitch::HexChannel;
-        } else if (category & Category::MetaGroup) {
-            if (!(event.metaKind() & options.metaMask)) continue;
-            hex = options.eventMask & EventSwitch::HexMeta;
-        } else if (category & Category::SysEx) {
-            hex = options.eventMask & EventSwitch::HexSysEx;
-        }
+        EventShown shown = eventShown(event, options);
+        if (!shown.shown) continue;
         line.clear();
         // Formats first (before the hex dump, as a request for the dump would).
         std::string_view text = event.lineView(ctx, scratch, &source.textStore());
-        if (hex) event.appendHexDump(line);
+        if (shown.hex) event.appendHexDump(line);
         line.append(text);
         out.writeLine(line);
     }

@@ -117,6 +117,15 @@ struct AnalysisOptions {
 // Every kind, channel and meta kind, with the summary and no hex dumps.
 AnalysisOptions fullProtocolOptions();
 
+class CMidiEvent;
+
+// Whether the filters show an event, and whether with its hex dump.
+struct EventShown {
+    bool shown = false;
+    bool hex = false;
+};
+EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options);
+
 // The output pass: header, every event that passes the filters, summary.
 // Returns false when the environment's progress callback cancelled it or a
 // write failed (the lines written until then stay written; the caller rolls

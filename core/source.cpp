@@ -40,6 +40,33 @@ FileKind fileKindOf(const std::string& path) {
     return FileKind::Other;
 }
 
+FileKind fileKindFromContent(const std::vector<uint8_t>& bytes, size_t& dataOffset, size_t& dataLength) {
+    dataOffset = 0;
+    dataLength = bytes.size();
+    auto startsWith = [&](size_t at, const char* id) {
+        return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, id, 4) == 0;
+    };
+    if (startsWith(0, "MThd")) return FileKind::Midi;
+    if (!bytes.empty() && bytes[0] == 0xF0) return FileKind::SysExBank;
+    if (!startsWith(0, "RIFF") || !startsWith(8, "RMID")) return FileKind::Other;
+    // RIFF chunks: ID, little-endian length, content padded to an even length.
+    size_t at = 12;
+    while (at <= bytes.size() && bytes.size() - at >= 8) {
+        size_t length = size_t{bytes[at + 4]} | size_t{bytes[at + 5]} << 8 | size_t{bytes[at + 6]} << 16 |
+                        size_t{bytes[at + 7]} << 24;
+        size_t content = at + 8;
+        size_t held = std::min(length, bytes.size() - content);
+        if (startsWith(at, "data")) {
+            dataOffset = content;
+            dataLength = held;
+            return FileKind::Midi;
+        }
+        if (held < length) break;
+        at = content + length + (length & 1);
+    }
+    return FileKind::Other;
+}
+
 std::string truncationText(const SourceTruncation& cut) {
     std::string text = "truncated: ";
     if (cut.chunk > 0) appendFormat(text, "%s %i, ", cut.track ? "Track" : "Chunk", cut.chunk);
@@ -98,6 +125,8 @@ std::string readSourceFile(const std::string& path, FileKind kind, std::vector<u
     if (std::ferror(file.get())) return std::strerror(errno);
     if (bytes.size() < head) return {};
     bool fits = kind == FileKind::SysExBank ? bytes[0] == 0xF0 : std::memcmp(bytes.data(), "MThd", 4) == 0;
+    // A name without a kind of its own may hold a RIFF wrapper around a MIDI file.
+    if (kind == FileKind::Other && std::memcmp(bytes.data(), "RIFF", 4) == 0) fits = true;
     if (!fits) return {};
 
     // One read of the whole file when its size is known; then read on to the
@@ -124,6 +153,7 @@ struct ChannelVoiceState {
     CRpnEvent* pendingRpn = nullptr;
     std::optional<BankProgram> bankHolder;
     std::optional<BankProgram> lastProgram;
+    EventPlace nrpnPlace, rpnPlace;  // where the pending groups began
 };
 
 }  // namespace
@@ -188,8 +218,14 @@ private:
     E& add(uint32_t p) {
         E* event = src_.create<E>(ctx_, p, static_cast<int32_t>(ticks_), item_.data(),
                                   static_cast<int32_t>(item_.size()), statusInFile_, eventBarOffset());
-        src_.events_.push_back(event);
+        push(event, here());
         return *event;
+    }
+    // The chunk being read and its tick count so far.
+    EventPlace here() const { return {ctx_.summary.chunkCount, ctx_.trackTickCount}; }
+    void push(CMidiEvent* event, const EventPlace& place) {
+        src_.events_.push_back(event);
+        if (ctx_.env.keepPlaces) src_.places_.push_back(place);
     }
     // The bar offset (frame count) the events take: the meter's and the folded bars (frames).
     int32_t eventBarOffset() const {
@@ -544,19 +580,21 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
         if (!state.bankHolder) state.bankHolder = BankProgram::defaultsFor(event.channel());
         return *state.bankHolder;
     };
-    auto startGroup = [&](auto*& pending) {
+    auto startGroup = [&](auto*& pending, EventPlace& place) {
         using Group = std::remove_pointer_t<std::remove_reference_t<decltype(pending)>>;
-        if (!pending)
+        if (!pending) {
             pending = src_.create<Group>(ctx_, p, static_cast<int32_t>(ticks_), item_.data(), 1, false, eventBarOffset());
+            place = here();
+        }
         return pending;
     };
     switch (event.controller()) {
         case 0: holder().bankMsb = event.value(); return;
         case 32: holder().bankLsb = event.value(); return;
-        case 99: startGroup(state.pendingNrpn)->parameterMsb = &event; completion(state, true); return;
-        case 98: startGroup(state.pendingNrpn)->parameterLsb = &event; completion(state, true); return;
-        case 101: startGroup(state.pendingRpn)->parameterMsb = &event; completion(state, false); return;
-        case 100: startGroup(state.pendingRpn)->parameterLsb = &event; completion(state, false); return;
+        case 99: startGroup(state.pendingNrpn, state.nrpnPlace)->parameterMsb = &event; completion(state, true); return;
+        case 98: startGroup(state.pendingNrpn, state.nrpnPlace)->parameterLsb = &event; completion(state, true); return;
+        case 101: startGroup(state.pendingRpn, state.rpnPlace)->parameterMsb = &event; completion(state, false); return;
+        case 100: startGroup(state.pendingRpn, state.rpnPlace)->parameterLsb = &event; completion(state, false); return;
         case 6:
         case 38: {
             auto slot = [&](CParameterNumberEvent& group) -> const CControlChangeEvent*& {
@@ -578,12 +616,12 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
 void CMidiSource::Reader::completion(ChannelVoiceState& state, bool nrpn) {
     if (nrpn) {
         if (state.pendingNrpn && state.pendingNrpn->isComplete()) {
-            src_.events_.push_back(state.pendingNrpn);
+            push(state.pendingNrpn, state.nrpnPlace);
             state.pendingNrpn = nullptr;
         }
     } else {
         if (state.pendingRpn && state.pendingRpn->isComplete()) {
-            src_.events_.push_back(state.pendingRpn);
+            push(state.pendingRpn, state.rpnPlace);
             state.pendingRpn = nullptr;
         }
     }
@@ -661,13 +699,27 @@ void CMidiSource::read(const std::vector<uint8_t>& bytes, bool opened) {
         return;
     }
     ctx_.fileKind = fileKindOf(ctx_.sourcePath);
+    // A name without a kind of its own (standard input, .kar, .rmi, none):
+    // the first bytes tell it, and a RIFF wrapper is taken off.
+    std::vector<uint8_t> unwrapped;
+    if (ctx_.fileKind == FileKind::Other) {
+        size_t offset = 0, length = 0;
+        ctx_.fileKind = fileKindFromContent(bytes, offset, length);
+        if (offset > 0) {
+            auto start = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
+            unwrapped.assign(start, start + static_cast<std::ptrdiff_t>(length));
+            ctx_.dataOffset = static_cast<uint32_t>(offset);
+        }
+    }
+    const std::vector<uint8_t>& data = ctx_.dataOffset > 0 ? unwrapped : bytes;
     ctx_.decoder = std::make_unique<SysExDecoder>();
     // Every event takes at least two bytes of the file (delta time and one
     // byte), an RPN or NRPN group at least eight, so this never grows; pages
     // of it that stay unused are never touched. Beyond 128 million events
     // (files of gigabytes) the list grows as it goes.
-    events_.reserve(std::min<size_t>(bytes.size() / 2 + bytes.size() / 8 + 16, size_t{1} << 27));
-    Reader reader(*this, bytes);
+    events_.reserve(std::min<size_t>(data.size() / 2 + data.size() / 8 + 16, size_t{1} << 27));
+    if (ctx_.env.keepPlaces) places_.reserve(events_.capacity());
+    Reader reader(*this, data);
     readError_ = ctx_.fileKind == FileKind::SysExBank ? reader.readSysExBank() : reader.readSmf();
     for (auto& state : reader.channels_) {
         if (state.pendingRpn) pending_.push_back(state.pendingRpn);

@@ -33,6 +33,12 @@ const char* readErrorText(int code);
 // The source kind a path names, from its extension in small letters.
 FileKind fileKindOf(const std::string& path);
 
+// The kind of a source whose name says none, from its first bytes: "MThd" a
+// MIDI file, F0 a SysEx bank, a RIFF "RMID" wrapper the MIDI file in its
+// "data" chunk (`dataOffset` and `dataLength` say where it lies). Other
+// content stays FileKind::Other.
+FileKind fileKindFromContent(const std::vector<uint8_t>& bytes, size_t& dataOffset, size_t& dataLength);
+
 // How the end of the file cut a source short: a declared length (a chunk's, a
 // meta event's, a SysEx message's) that runs past the end of the file, or the
 // end of the file inside an item. What was read stays as it is.
@@ -78,6 +84,10 @@ public:
     size_t eventStorageBytes() const { return arena_.reserved() + events_.size() * sizeof(CMidiEvent*); }
     size_t textStorageBytes() const { return texts_.reserved(); }
 
+    // Chunk and tick count of event `index`; null unless the environment
+    // asked the reader to keep them.
+    const EventPlace* place(size_t index) const { return index < places_.size() ? &places_[index] : nullptr; }
+
     SourceContext& context() { return ctx_; }
     const SourceContext& context() const { return ctx_; }
 
@@ -106,6 +116,7 @@ private:
     // RPN and NRPN groups still incomplete when reading ended: never listed,
     // still counted, kept with the source.
     std::vector<CMidiEvent*> pending_;
+    std::vector<EventPlace> places_;  // beside events_, when kept
     int16_t readError_ = ReadError::Ok;
     bool cancelled_ = false;
     std::string openFailure_;

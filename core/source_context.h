@@ -40,6 +40,13 @@ struct TimeBase {
     int32_t smpteClocksPerSecond() const;
 };
 
+// Where an event stands: the number of its chunk (0 the file header, 1 the
+// first track) and its tick count from the start of that chunk.
+struct EventPlace {
+    int32_t chunk = 0;
+    int64_t ticks = 0;
+};
+
 // Bar, beat and tick of a musical position. On an SMPTE clock the same three
 // fields hold seconds, frame and the tick within the frame, marked by
 // ClockTime in `tick` (and DropFrame for 29.97 frames per second).
@@ -120,6 +127,9 @@ struct AnalysisEnvironment {
     MessageSink* sink = nullptr;
     // Progress and cancel; none when null.
     const ProgressCallback* progress = nullptr;
+    // The reader keeps each event's chunk number and tick count in its chunk
+    // (for output that lists them; the protocol lines do not need them).
+    bool keepPlaces = false;
 };
 
 struct SourceContext {
@@ -136,6 +146,7 @@ struct SourceContext {
     int16_t smfFormatCode = -1;   // 4 format 0, 5 format 1, -1 other or no header
     int16_t numberOfTracks = 0;
     int64_t trackTickCount = 0;   // ticks of the last chunk read, from its start
+    uint32_t dataOffset = 0;      // bytes of the file before the data read (a RIFF wrapper)
     SummaryState summary;
     AnalysisEnvironment env;
     std::unique_ptr<SysExDecoder> decoder;

@@ -86,22 +86,13 @@ SystemFlags systemFlags(CMidiSource& source) {
 }
 
 std::string contentsLine(CMidiSource& source) {
-    const SourceContext& ctx = source.context();
-    const SummaryState& s = ctx.summary;
-    SystemFlags system = systemFlags(source);
+    SummaryContents c = summaryContents(source);
     // Entry, and whether the source has it, in the order of the line.
     const std::pair<const char*, bool> entries[] = {
-        {"GM, ", system.gm},
-        {"XG, ", system.xg},
-        {"XF, ", s.xf},
-        {"GS, ", system.gs},
-        {"GM2, ", system.gm2},
-        {"Lyrics, ", s.lyrics},
-        {"Chords, ", s.chords},
-        {"YAMAHA Style, ", s.styleMarkers == 2},  // one "SFF1" and one "SInt" marker
-        {"OTS, ", s.ots},
-        {"MusicFinder Data, ", s.musicFinder},
-        {"unknown Patches, ", ctx.env.definitionInUse && s.unknownPatches},
+        {"GM, ", c.gm},         {"XG, ", c.xg},         {"XF, ", c.xf},
+        {"GS, ", c.gs},         {"GM2, ", c.gm2},       {"Lyrics, ", c.lyrics},
+        {"Chords, ", c.chords}, {"YAMAHA Style, ", c.yamahaStyle}, {"OTS, ", c.ots},
+        {"MusicFinder Data, ", c.musicFinder},          {"unknown Patches, ", c.unknownPatches},
     };
     std::string line;
     for (const auto& [entry, present] : entries)
@@ -120,6 +111,27 @@ int32_t beatsPerMinute(int32_t clocksPerSecond, int32_t ppqn) {
 }
 
 }  // namespace
+
+SummaryContents summaryContents(CMidiSource& source) {
+    const SourceContext& ctx = source.context();
+    const SummaryState& s = ctx.summary;
+    SystemFlags system = systemFlags(source);
+    SummaryContents c;
+    c.gm = system.gm;
+    c.xg = system.xg;
+    c.xf = s.xf;
+    c.gs = system.gs;
+    c.gm2 = system.gm2;
+    c.lyrics = s.lyrics;
+    c.chords = s.chords;
+    c.yamahaStyle = s.styleMarkers == 2;  // one "SFF1" and one "SInt" marker
+    c.ots = s.ots;
+    c.musicFinder = s.musicFinder;
+    c.unknownPatches = ctx.env.definitionInUse && s.unknownPatches;
+    return c;
+}
+
+int32_t summaryBeatsPerMinute(const SourceContext& ctx) { return beatsPerMinute(ctx.clocksPerSecond, ctx.timeBase.ppqn); }
 
 void writeSummary(CMidiSource& source, LineWriter& out) {
     const SourceContext& ctx = source.context();

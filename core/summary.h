@@ -2,11 +2,23 @@
 // resolution, counts and polyphony.
 #pragma once
 
+#include <cstdint>
+
 namespace seqlens {
 
 class CMidiSource;
 class LineWriter;
+struct SourceContext;
 
 void writeSummary(CMidiSource& source, LineWriter& out);
+
+// The entries of the summary's contents line, as facts.
+struct SummaryContents {
+    bool gm = false, xg = false, xf = false, gs = false, gm2 = false, lyrics = false, chords = false;
+    bool yamahaStyle = false, ots = false, musicFinder = false, unknownPatches = false;
+};
+SummaryContents summaryContents(CMidiSource& source);
+// The tempo the summary gives: clocks per second x 60 / PPQN, toward zero.
+int32_t summaryBeatsPerMinute(const SourceContext& ctx);
 
 }  // namespace seqlens

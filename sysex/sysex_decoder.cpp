@@ -11,6 +11,8 @@ namespace seqlens {
 
 void SysExDecoder::load(const uint8_t* bytes, int32_t count, SourceContext& ctx) {
     result_.clear();
+    parameterName_.clear();
+    parameterValue_.clear();
     std::memset(buffer_, 0, sizeof buffer_);
     length_ = count > 0 ? count - 1 : 0;
     int32_t kept = length_ < BufferSize ? length_ : BufferSize;

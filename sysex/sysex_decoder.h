@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "sysex/effect_memory.h"
 
@@ -47,6 +48,16 @@ public:
     void appendUnknownValue() { result_ += "(unkown!) "; }
     const std::string& result() const { return result_; }
 
+    // The one parameter the message sets, as its table row names it: the
+    // row's text before the value, and the value as the text shows it. Both
+    // empty when the decoder named none (set while decoding, cleared by load).
+    void noteParameter(std::string name, std::string value) {
+        parameterName_ = std::move(name);
+        parameterValue_ = std::move(value);
+    }
+    const std::string& parameterName() const { return parameterName_; }
+    const std::string& parameterValue() const { return parameterValue_; }
+
     // The context of the message being decoded (valid after load).
     SourceContext& context() const { return *ctx_; }
 
@@ -58,6 +69,7 @@ private:
     uint8_t buffer_[BufferSize] = {};
     int32_t length_ = 0;
     std::string result_;
+    std::string parameterName_, parameterValue_;
     SourceContext* ctx_ = nullptr;
 };
 

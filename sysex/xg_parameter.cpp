@@ -1,6 +1,7 @@
 // XG parameter changes (43 10), bulk dumps (43 00): the model, the block of
 // the high address, and the walk of a block's parameter table.
 #include <string>
+#include <string_view>
 
 #include "events/names.h"
 #include "sysex/decoders.h"
@@ -32,6 +33,32 @@ std::string receiveChannelText(uint32_t v) {
     v &= 0x7F;
     if (v < 16) return std::to_string(v + 1);
     return v == 0x7F ? "OFF" : "";
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The row's text up to its placeholder names the parameter; what the decoder
+// wrote from there on is its value.
+void noteRowParameter(SysExDecoder& d, const XgParameter& row, size_t start) {
+    std::string_view format(row.format);
+    std::string prefix;  // as printed: "%%" is one "%"
+    bool placeholder = row.rule == ValueRule::OffOrNumber;  // its value follows the text
+    for (size_t i = 0; i < format.size() && !placeholder; ++i) {
+        if (format[i] == '%') {
+            if (i + 1 < format.size() && format[i + 1] == '%') ++i;
+            else placeholder = true;
+        }
+        if (!placeholder) prefix.push_back(format[i]);
+    }
+    std::string_view written = std::string_view(d.result()).substr(start);
+    std::string_view name = trimmed(prefix);
+    if (!placeholder || name.empty() || written.substr(0, prefix.size()) != prefix) return;
+    std::string_view value = trimmed(written.substr(prefix.size()));
+    if (!value.empty()) d.noteParameter(std::string(name), std::string(value));
 }
 
 }  // namespace
@@ -67,6 +94,7 @@ void appendXgParameter(SysExDecoder& d, const XgBlock& block) {
         }
     }
     uint32_t v = d.data1();
+    size_t start = d.result().size();
     switch (row->rule) {
         case ValueRule::None:
             d.appendText(row->format);
@@ -94,6 +122,8 @@ void appendXgParameter(SysExDecoder& d, const XgBlock& block) {
             d.appendFormat(row->format, xgValue(row->rule, v));
             break;
     }
+    // Rows without a value, and the rows of unknown addresses, name no parameter.
+    if (row->rule != ValueRule::None && row->rule != ValueRule::LowAddress) noteRowParameter(d, *row, start);
 }
 
 void decodeXgParameterChange(SysExDecoder& d) {

@@ -25,12 +25,13 @@ inline std::string readWholeFile(const std::string& path) {
     return text.str();
 }
 
-// `arguments` are handed to the shell as they are (quote paths yourself).
-inline CliResult runCli(const std::string& arguments) {
+// `arguments` are handed to the shell as they are (quote paths yourself);
+// standard input reads the file `input`.
+inline CliResult runCli(const std::string& arguments, const std::string& input = "/dev/null") {
     const std::string out = testTempDir() + "cli.stdout";
     const std::string err = testTempDir() + "cli.stderr";
     std::string command = std::string("'") + SEQLENS_CLI_PATH + "' " + arguments + " >'" + out + "' 2>'" + err +
-                          "' </dev/null";
+                          "' <'" + input + "'";
     int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWholeFile(out), readWholeFile(err)};
 }

@@ -93,6 +93,7 @@ TEST_F(Cli, HelpListsEveryOptionInItsGroupWithItsValues) {
         {"  -o, --output FILE ", output, filters},      {"      --append ", output, filters},
         {"      --clear ", output, filters},            {"      --crlf ", output, filters},
         {"      --no-summary ", output, filters},       {"      --hex LIST ", output, filters},
+        {"      --format FORMAT ", output, filters},    {"  -q, --quiet ", output, filters},
         {"  -e, --events LIST ", filters, names},       {"  -c, --channels LIST ", filters, names},
         {"  -m, --meta LIST ", filters, names},         {"      --no-sysex ", filters, names},
         {"      --no-system ", filters, names},         {"      --masks E,C,M ", filters, names},
@@ -110,7 +111,9 @@ TEST_F(Cli, HelpListsEveryOptionInItsGroupWithItsValues) {
                               "pressure, pitchwheel, sysex, system, meta, all, none", "1-16, ranges like 1-4",
                               "lyric, marker, cue, prefix, port, chunks, tempo, smpte",
                               "timesig, keysig, xf, all, none",
-                              "decimal or 0x hexadecimal", "Exit status: 0 protocol written, 1 ", ", 2 wrong usage"})
+                              "decimal or 0x hexadecimal", "Exit status: 0 protocol written, 1 ", ", 2 wrong usage",
+                              "text (the protocol, default) or jsonl", "SOURCE - reads standard input",
+                              "man seqlens-cli"})
         EXPECT_NE(text.find(words), std::string::npos) << words;
 
     // --help wins over everything else on the line, wherever it stands.

@@ -124,11 +124,61 @@ TEST(Reader, FileKindComesFromTheExtensionInSmallLetters) {
     };
     for (const Case& c : cases) EXPECT_EQ(fileKindOf(c.path), c.kind) << c.path;
 
-    // A .kar file is still read as a Standard MIDI File.
+    // A .kar file is read as a Standard MIDI File, and its header makes it one.
     auto kar = parse(SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 1}).end()).bytes(), "song.kar");
     EXPECT_EQ(kar->readError(), ReadError::Ok);
-    EXPECT_EQ(kar->context().fileKind, FileKind::Other);
+    EXPECT_EQ(kar->context().fileKind, FileKind::Midi);
     EXPECT_EQ(kar->eventCount(), 4u);
+}
+
+TEST(Reader, KindOfANameWithoutOneComesFromTheFirstBytes) {
+    Bytes smf = SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 1}).end()).bytes();
+    // RIFF, length, RMID, then a chunk to step over (odd length: one pad byte), then data.
+    auto riff = [](const Bytes& before, const Bytes& data, uint32_t declared) {
+        Bytes body = {'R', 'M', 'I', 'D'};
+        body.insert(body.end(), before.begin(), before.end());
+        body.insert(body.end(), {'d', 'a', 't', 'a'});
+        for (int i = 0; i < 4; ++i) body.push_back(static_cast<uint8_t>(declared >> (8 * i)));
+        body.insert(body.end(), data.begin(), data.end());
+        Bytes file = {'R', 'I', 'F', 'F'};
+        for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(body.size() >> (8 * i)));
+        file.insert(file.end(), body.begin(), body.end());
+        return file;
+    };
+    Bytes info = {'I', 'N', 'F', 'O', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        FileKind kind;
+        size_t offset, length;
+    } cases[] = {
+        {"plain MIDI", smf, FileKind::Midi, 0, smf.size()},
+        {"SysEx", {0xF0, 0x7E, 0xF7}, FileKind::SysExBank, 0, 3},
+        {"text", {'M', 'T', 'h'}, FileKind::Other, 0, 3},
+        {"empty", {}, FileKind::Other, 0, 0},
+        {"RMID", riff({}, smf, static_cast<uint32_t>(smf.size())), FileKind::Midi, 20, smf.size()},
+        {"RMID after INFO", riff(info, smf, static_cast<uint32_t>(smf.size())), FileKind::Midi, 32, smf.size()},
+        // A data chunk longer than the file holds: what is there.
+        {"RMID cut short", riff({}, smf, 0xFFFFFFF0u), FileKind::Midi, 20, smf.size()},
+        {"RIFF WAVE", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, FileKind::Other, 0, 12},
+        // A chunk that claims more than the file holds ends the search.
+        {"RMID without data", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'X', 'X', 'X', 'X', 0xFF, 0xFF, 0xFF, 0x7F},
+         FileKind::Other, 0, 20},
+    };
+    for (const Case& c : cases) {
+        size_t offset = 99, length = 99;
+        EXPECT_EQ(fileKindFromContent(c.bytes, offset, length), c.kind) << c.name;
+        EXPECT_EQ(offset, c.offset) << c.name;
+        EXPECT_EQ(length, c.length) << c.name;
+    }
+    // The MIDI file inside a wrapper reads as if it stood alone; a .mid name keeps its kind.
+    auto wrapped = parse(riff(info, smf, static_cast<uint32_t>(smf.size())), "song.rmi");
+    EXPECT_EQ(wrapped->readError(), ReadError::Ok);
+    EXPECT_EQ(wrapped->eventCount(), 4u);
+    EXPECT_EQ(wrapped->context().dataOffset, 32u);
+    auto named = parse(Bytes{0xF0, 0x7E, 0xF7}, "bank.mid");
+    EXPECT_EQ(named->context().fileKind, FileKind::Midi);
+    EXPECT_EQ(named->readError(), ReadError::NoMThd);
 }
 
 TEST(Reader, HeaderGivesFormatCodeTracksAndResolution) {

@@ -49,7 +49,8 @@ TEST(Summary, KindLineNamesKindFormatTracksAndChunks) {
         {"a.mid", 1, 0, 1, "MIDI-File, Format SMF1, 0 MIDI-Track, altogether 1 Tracks/Chunks,"},
         {"a.mid", 2, 2, 2, "MIDI-File, 2 MIDI-Tracks, altogether 2 Tracks/Chunks,"},
         {"a.STY", 0, 1, 1, "Style-File, Format SMF0, 1 MIDI-Track, altogether 1 Tracks/Chunks,"},
-        {"a.kar", 1, 1, 1, "Unkown TypeFormat SMF1, 1 MIDI-Track, altogether 1 Tracks/Chunks,"},
+        // A name without a kind of its own: the header makes it a MIDI file.
+        {"a.kar", 1, 1, 1, "MIDI-File, Format SMF1, 1 MIDI-Track, altogether 1 Tracks/Chunks,"},
     };
     for (const Case& c : cases) {
         SmfBuilder smf(c.format, c.tracks, 96);

@@ -1,0 +1,474 @@
+#include "cli/jsonl_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "core/chunk_events.h"
+#include "core/source.h"
+#include "core/summary.h"
+#include "events/channel_events.h"
+#include "events/meta_events.h"
+#include "events/names.h"
+#include "events/rpn_events.h"
+#include "refdata/gm_names.h"
+#include "refdata/instrument_definition.h"
+#include "sysex/manufacturers.h"
+#include "sysex/sysex_decoder.h"
+
+namespace seqlens {
+namespace {
+
+// Texts of a file are bytes: each byte is the code point of the same number,
+// so the output is valid UTF-8 and the bytes can always be recovered.
+// RapidJSON transcodes from this encoding to UTF-8 while it escapes.
+struct ByteText {
+    using Ch = char;
+    enum { supportUnicode = 1 };
+
+    template <typename OutputStream>
+    static void Encode(OutputStream& os, unsigned codepoint) {
+        os.Put(static_cast<Ch>(codepoint & 0xFF));
+    }
+    template <typename OutputStream>
+    static void EncodeUnsafe(OutputStream& os, unsigned codepoint) {
+        rapidjson::PutUnsafe(os, static_cast<Ch>(codepoint & 0xFF));
+    }
+    template <typename InputStream>
+    static bool Decode(InputStream& is, unsigned* codepoint) {
+        *codepoint = static_cast<unsigned char>(is.Take());
+        return true;
+    }
+    template <typename InputStream, typename OutputStream>
+    static bool Validate(InputStream& is, OutputStream& os) {
+        os.Put(is.Take());
+        return true;
+    }
+};
+
+using Buffer = rapidjson::StringBuffer;
+using Writer = rapidjson::Writer<Buffer, ByteText, rapidjson::UTF8<>>;
+
+// The SysEx families the decoders tell apart, by the bytes after F0.
+const char* sysExFamily(const uint8_t* body, int32_t count) {
+    auto at = [&](int32_t i) -> uint8_t { return i < count ? body[i] : 0; };
+    switch (at(0)) {
+        case 0x7E:
+        case 0x7F: return "universal";
+        case 0x41: return "gs";
+        case 0x43: break;
+        default: return "other";
+    }
+    // Yamaha: byte 2 is the kind of message and the device number.
+    if (at(1) == 0x73) return "keyboard";
+    if (at(1) == 0x7E) return "style";
+    uint8_t kind = at(1) & 0xF0;
+    if ((kind == 0x00 || kind == 0x10 || kind == 0x20) && at(2) == 0x4C) {
+        if (kind == 0x10 && (at(3) == 0x02 || at(3) == 0x03)) return "xg_effect";
+        if (kind == 0x10 && at(3) == 0x04) return "vocal_harmony";
+        return "xg";
+    }
+    return "other";
+}
+
+const char* manufacturerText(uint8_t id) {
+    switch (id) {
+        case 0x7E: return "universal non-real-time";
+        case 0x7F: return "universal real-time";
+        default: return manufacturerName(id);
+    }
+}
+
+// The text of a name table entry after its number and blank ("007 Main Volume").
+std::string_view afterNumber(const char* entry) {
+    std::string_view text(entry);
+    size_t blank = text.find(' ');
+    return blank == std::string_view::npos ? text : text.substr(blank + 1);
+}
+
+class JsonLines {
+public:
+    JsonLines(CMidiSource& source, std::FILE* out, bool crlf)
+        : source_(source), ctx_(source.context()), out_(out), crlf_(crlf), json_(buffer_) {}
+
+    // `fresh`: the line was built just now, so the SysEx decoder's notes are this event's.
+    void event(size_t index, std::string_view line, bool hex, bool fresh) {
+        const CMidiEvent& e = source_.event(index);
+        json_.StartObject();
+        const EventPlace* place = source_.place(index);
+        number("pos", static_cast<int64_t>(e.filePosition()) + ctx_.dataOffset);
+        number("track", place ? place->chunk : 0);
+        number("ticks", place ? place->ticks : 0);
+        char stamp[TimeStamp::TextCapacity];
+        text("time", std::string_view(stamp, e.time().write(stamp)));
+        number("bar", e.time().bar);
+        number("beat", e.time().beat);
+        number("tick", e.time().tick);
+        fresh_ = fresh;
+        fields(e);
+        text("line", line);
+        if (hex) {
+            hex_.clear();
+            e.appendHexDump(hex_);
+            if (!hex_.empty() && hex_.back() == '\n') hex_.pop_back();
+            text("hex", hex_);
+        }
+        json_.EndObject();
+        endLine();
+    }
+
+    void summary();
+    bool finish() {
+        flush();
+        return std::fflush(out_) == 0 && !std::ferror(out_);
+    }
+
+private:
+    void key(const char* name) { json_.Key(name, static_cast<rapidjson::SizeType>(std::strlen(name))); }
+    void number(const char* name, int64_t value) {
+        key(name);
+        json_.Int64(value);
+    }
+    void text(const char* name, std::string_view value) {
+        key(name);
+        json_.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    }
+    void flag(const char* name, bool value) {
+        key(name);
+        json_.Bool(value);
+    }
+    void byteArray(const char* name, const uint8_t* bytes, int32_t count) {
+        key(name);
+        json_.StartArray();
+        for (int32_t i = 0; i < count; ++i) json_.Uint(bytes[i]);
+        json_.EndArray();
+    }
+    void endLine() {
+        if (crlf_) buffer_.Put('\r');
+        buffer_.Put('\n');
+        json_.Reset(buffer_);
+        if (buffer_.GetSize() >= (size_t{1} << 16)) flush();
+    }
+    void flush() {
+        std::fwrite(buffer_.GetString(), 1, buffer_.GetSize(), out_);
+        buffer_.Clear();
+    }
+
+    void fields(const CMidiEvent& e);
+    void channelFields(const CMidiEvent& e, int16_t type);
+    void metaFields(const CMetaEvent& e);
+    void sysExFields(const CMidiEvent& e);
+    void noteFields(const CMidiEvent& e);
+    InstrumentDefinitionFile* definition() const {
+        return ctx_.env.definitionInUse ? ctx_.env.instruments : nullptr;
+    }
+
+    CMidiSource& source_;
+    SourceContext& ctx_;
+    std::FILE* out_;
+    bool crlf_;
+    Buffer buffer_;
+    Writer json_;
+    std::string hex_;
+    bool fresh_ = false;
+    // Names looked up again for the fields: their facts and messages were
+    // recorded when the lines were built, so these lookups keep theirs here.
+    SummaryState lookupFacts_;
+    NullMessageSink quiet_;
+};
+
+void JsonLines::fields(const CMidiEvent& e) {
+    text("kind", jsonKindName(e));
+    int16_t type = e.typeCode();
+    if (type == 21) {
+        metaFields(static_cast<const CMetaEvent&>(e));
+        return;
+    }
+    if (type == 1 || type == 2) {
+        text("chunk", std::string_view(reinterpret_cast<const char*>(e.data()), e.length() < 4 ? 0 : 4));
+        if (type == 1) {
+            const auto& header = static_cast<const CMThdEvent&>(e);
+            number("format", e.byteAt(8) * 256 + e.byteAt(9));
+            number("tracks", header.numberOfTracks());
+            number("division", header.division());
+        }
+        return;
+    }
+    if (type == 6) {
+        // An RPN or NRPN: the controllers gathered into one parameter change.
+        if (const auto* group = dynamic_cast<const CParameterNumberEvent*>(&e)) {
+            bool registered = dynamic_cast<const CRpnEvent*>(group) != nullptr;
+            number("channel", group->channel() + 1);
+            text("parameter_type", registered ? "rpn" : "nrpn");
+            number("parameter", group->parameterNumber());
+            number("value", group->dataValue());
+            if (InstrumentDefinitionFile* names = definition()) {
+                std::string name = registered
+                                       ? names->LookupRpnName(group->parameterNumber(), lookupFacts_, quiet_)
+                                       : names->LookupNrpnName(group->parameterNumber(), lookupFacts_, quiet_);
+                text("parameter_name", name);
+            }
+            return;
+        }
+    }
+    if (type >= 3 && type <= 9) {
+        channelFields(e, type);
+        return;
+    }
+    if (type == 10) {
+        sysExFields(e);
+        return;
+    }
+    if (type >= 11 && type <= 20) {
+        // System common and real-time: the status byte and its value.
+        const auto& system = static_cast<const CSystemEvent&>(e);
+        number("status", system.status());
+        if (system.status() == 0xF2) number("value", e.byteAt(1) + e.byteAt(2) * 128);
+        else if (system.status() == 0xF1 || system.status() == 0xF3) number("value", e.byteAt(1));
+    }
+}
+
+void JsonLines::noteFields(const CMidiEvent& e) {
+    int note = e.byteAt(1);
+    number("note", note);
+    std::string name = NoteName(note);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    text("note_name", name);
+}
+
+void JsonLines::channelFields(const CMidiEvent& e, int16_t type) {
+    number("channel", e.channel() + 1);
+    InstrumentDefinitionFile* names = definition();
+    switch (type) {
+        case 3:
+            noteFields(e);
+            number("velocity", e.byteAt(2));
+            return;
+        case 4: {
+            noteFields(e);
+            number("velocity", e.byteAt(2));
+            const auto& on = static_cast<const CNoteOnEvent&>(e);
+            if (names && on.bank.isPercussion()) {
+                PatchNames found;
+                names->LookupPatchNames(on.bank.bankNumber(), on.bank.program, e.byteAt(1), found, lookupFacts_,
+                                        quiet_);
+                text("key_name", found.note);
+            }
+            return;
+        }
+        case 5:
+            noteFields(e);
+            number("value", e.byteAt(2));
+            return;
+        case 6: {
+            int controller = e.byteAt(1);
+            number("controller", controller);
+            if (controller < 128) text("controller_name", afterNumber(controllerName(controller)));
+            number("value", e.byteAt(2));
+            return;
+        }
+        case 7: {
+            const BankProgram& bank = static_cast<const CProgramChangeEvent&>(e).bank;
+            number("program", e.byteAt(1));
+            if (bank.bankMsb >= 0) {
+                number("bank_msb", bank.bankMsb);
+                number("bank_lsb", bank.bankLsb);
+            }
+            if (names) {
+                PatchNames found;
+                names->LookupPatchNames(bank.bankNumber(), bank.program, -1, found, lookupFacts_, quiet_);
+                text("bank_name", found.bank);
+                text("program_name", found.patch);
+            } else {
+                text("program_name", afterNumber(gmProgramName(e.byteAt(1))));
+            }
+            return;
+        }
+        case 8: number("value", e.byteAt(1)); return;
+        case 9: number("value", (e.byteAt(2) - 64) * 128 + e.byteAt(1)); return;
+        default: return;
+    }
+}
+
+void JsonLines::metaFields(const CMetaEvent& e) {
+    switch (e.metaType()) {
+        case 0x00: number("value", e.payloadAt(0) * 256 + e.payloadAt(1)); return;
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x07: {
+            // Up to a zero byte, as the line shows it.
+            std::string_view payload(reinterpret_cast<const char*>(e.payload()),
+                                     static_cast<size_t>(e.payloadLength()));
+            text("text", payload.substr(0, payload.find('\0')));
+            return;
+        }
+        case 0x20: number("value", e.payloadAt(0)); return;
+        case 0x21: number("port", e.payloadAt(0)); return;
+        case 0x51: {
+            int32_t tempo = static_cast<const CTempoEvent&>(e).microsecondsPerQuarter();
+            number("tempo_us", tempo);
+            key("bpm");
+            json_.Double(tempo > 0 ? 60000000.0 / tempo : 0.0);
+            return;
+        }
+        case 0x54:
+            number("hours", e.payloadAt(0));
+            number("minutes", e.payloadAt(1));
+            number("seconds", e.payloadAt(2));
+            number("frames", e.payloadAt(3));
+            number("subframes", e.payloadAt(4));
+            return;
+        case 0x58: {
+            const auto& signature = static_cast<const CTimeSignatureEvent&>(e);
+            number("numerator", e.payloadAt(0));
+            number("denominator", signature.newDenominator());
+            return;
+        }
+        case 0x59:
+            number("key", static_cast<int8_t>(e.payloadAt(0)));
+            flag("minor", e.payloadAt(1) != 0);
+            return;
+        case 0x7F: byteArray("bytes", e.payload(), e.payloadLength()); return;
+        default: return;
+    }
+}
+
+void JsonLines::sysExFields(const CMidiEvent& e) {
+    // The message from F0: in a MIDI file without the length field after F0.
+    int32_t i = 1;
+    if (ctx_.fileKind != FileKind::SysExBank) {
+        while (i < e.length() && (e.byteAt(i) & 0x80)) ++i;
+        ++i;
+    }
+    const uint8_t* body = e.data() + (i < e.length() ? i : e.length());
+    int32_t count = i < e.length() ? e.length() - i : 0;
+    uint8_t id = count > 0 ? body[0] : 0;
+    text("manufacturer", manufacturerText(id));
+    number("manufacturer_id", id);
+    text("family", sysExFamily(body, count));
+    if (fresh_ && ctx_.decoder && !ctx_.decoder->parameterName().empty()) {
+        text("parameter", ctx_.decoder->parameterName());
+        text("value_text", ctx_.decoder->parameterValue());
+    }
+    key("bytes");
+    json_.StartArray();
+    json_.Uint(0xF0);
+    for (int32_t k = 0; k < count; ++k) json_.Uint(body[k]);
+    json_.EndArray();
+}
+
+void JsonLines::summary() {
+    const SummaryState& s = ctx_.summary;
+    json_.StartObject();
+    key("summary");
+    json_.StartObject();
+    const char* kind = "other";
+    switch (ctx_.fileKind) {
+        case FileKind::Midi: kind = "midi"; break;
+        case FileKind::Style: kind = "style"; break;
+        case FileKind::SysExBank: kind = "sysex_bank"; break;
+        default: break;
+    }
+    text("file_kind", kind);
+    key("format");
+    if (ctx_.smfFormatCode == 4) json_.Int(0);
+    else if (ctx_.smfFormatCode == 5) json_.Int(1);
+    else json_.Null();
+    number("tracks", ctx_.numberOfTracks);
+    number("chunks", s.chunkCount);
+    number("ppqn", ctx_.timeBase.ppqn);
+    number("bpm", summaryBeatsPerMinute(ctx_));
+    number("clocks_per_second", ctx_.clocksPerSecond);
+    if (ctx_.smfFormatCode == 4) number("clocks_in_song", ctx_.trackTickCount);
+    text("song_name", s.songName);
+    text("copyright", s.copyright);
+    char stamp[TimeStamp::TextCapacity];
+    text("last_time", std::string_view(stamp, ctx_.latestTime.write(stamp)));
+
+    SummaryContents c = summaryContents(source_);
+    key("contents");
+    json_.StartObject();
+    const std::pair<const char*, bool> contents[] = {
+        {"gm", c.gm},         {"xg", c.xg},         {"xf", c.xf},
+        {"gs", c.gs},         {"gm2", c.gm2},       {"lyrics", c.lyrics},
+        {"chords", c.chords}, {"yamaha_style", c.yamahaStyle}, {"ots", c.ots},
+        {"music_finder", c.musicFinder},            {"unknown_patches", c.unknownPatches},
+    };
+    for (const auto& [name, present] : contents) flag(name, present);
+    json_.EndObject();
+
+    key("counts");
+    json_.StartObject();
+    const std::pair<const char*, int32_t> counts[] = {
+        {"note_on", s.noteOnTotal},     {"note_off", s.noteOffTotal},   {"control_change", s.controlChange},
+        {"rpn", s.rpn},                 {"nrpn", s.nrpn},               {"aftertouch", s.aftertouch},
+        {"channel_pressure", s.channelPressure}, {"pitch_wheel", s.pitchWheel},
+        {"program_change", s.programChange},     {"meta", s.metaEvents}, {"sysex", s.sysEx},
+    };
+    for (const auto& [name, count] : counts) number(name, count);
+    json_.EndObject();
+
+    // Channels with notes, as the summary lists them.
+    key("channels");
+    json_.StartArray();
+    for (size_t channel = 0; channel < s.noteOn.size(); ++channel) {
+        if (s.noteOn[channel] < 1 && s.noteOff[channel] < 1) continue;
+        json_.StartObject();
+        number("channel", static_cast<int64_t>(channel) + 1);
+        number("note_on", s.noteOn[channel]);
+        number("note_off", s.noteOff[channel]);
+        json_.EndObject();
+    }
+    json_.EndArray();
+    if (ctx_.smfFormatCode == 4) {
+        key("polyphony");
+        json_.StartObject();
+        number("max", s.polyphonyMax);
+        text("time", s.polyphonyTime);
+        json_.EndObject();
+    }
+    json_.EndObject();
+    json_.EndObject();
+    endLine();
+}
+
+}  // namespace
+
+bool writeJsonLines(CMidiSource& source, const AnalysisOptions& options, std::FILE* out, bool crlf) {
+    JsonLines json(source, out, crlf);
+    if (options.eventMask == 0) return json.finish();
+    SourceContext& ctx = source.context();
+    std::string scratch;
+    for (size_t i = 0; i < source.eventCount(); ++i) {
+        CMidiEvent& event = source.event(i);
+        EventShown shown = eventShown(event, options);
+        if (!shown.shown) continue;
+        bool fresh = !event.formatted();
+        json.event(i, event.lineView(ctx, scratch, &source.textStore()), shown.hex, fresh);
+    }
+    if (options.eventMask & EventSwitch::Summary) json.summary();
+    return json.finish();
+}
+
+bool writeJsonLinesOutput(CMidiSource& source, const AnalysisOptions& options, const std::string& path, bool clear,
+                          bool crlf) {
+    if (path.empty()) return writeJsonLines(source, options, stdout, crlf);
+    std::FILE* file = std::fopen(path.c_str(), clear ? "wb" : "ab");
+    bool written = file && writeJsonLines(source, options, file, crlf);
+    int cause = errno;
+    if (file && std::fclose(file) != 0) written = false;
+    if (!written)
+        std::fprintf(stderr, "seqlens-cli: %s: the JSON lines could not be written (%s)\n", path.c_str(),
+                     std::strerror(cause));
+    return written;
+}
+
+}  // namespace seqlens

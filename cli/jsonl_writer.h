@@ -1,0 +1,28 @@
+// JSON lines: the events a run shows as one JSON object per line, with the
+// protocol line and the event's values as fields, and a last object with the
+// summary's facts. The schema of the objects is docs/seqlens-jsonl.schema.json.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/protocol.h"
+
+namespace seqlens {
+
+class CMidiSource;
+
+// Writes the objects for `source` under `options` to `out` (lines end in LF,
+// or CR LF with `crlf`). The source must have been read with
+// AnalysisEnvironment::keepPlaces for the chunk and tick fields. The summary
+// object follows when the options ask for the summary. Returns false when
+// writing failed.
+bool writeJsonLines(CMidiSource& source, const AnalysisOptions& options, std::FILE* out, bool crlf);
+
+// The same to standard output (`path` empty) or to the file at `path`,
+// cleared first with `clear`, else appended to. Says on standard error why
+// it failed and returns false then.
+bool writeJsonLinesOutput(CMidiSource& source, const AnalysisOptions& options, const std::string& path, bool clear,
+                          bool crlf);
+
+}  // namespace seqlens

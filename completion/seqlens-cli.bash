@@ -1,0 +1,60 @@
+# bash completion of seqlens-cli: options, the filter and format names, and
+# files of the kinds each option takes. A subcommand adds its words to
+# _seqlens_cli_words and a case below.
+
+# The names a list option takes, comma-separated.
+_seqlens_cli_list() {  # current word, names...
+    local cur="$1"; shift
+    local done="" last="$cur"
+    if [[ $cur == *,* ]]; then done="${cur%,*},"; last="${cur##*,}"; fi
+    local name
+    COMPREPLY=()
+    for name in "$@"; do
+        [[ $name == "$last"* ]] && COMPREPLY+=("$done$name")
+    done
+    compopt -o nospace 2>/dev/null
+}
+
+_seqlens_cli() {
+    local cur prev
+    cur="${COMP_WORDS[COMP_CWORD]}"
+    prev="${COMP_WORDS[COMP_CWORD-1]}"
+    case "$prev" in
+        -e|--events)
+            _seqlens_cli_list "$cur" notes aftertouch control program pressure pitchwheel pitch sysex system meta all none
+            return ;;
+        -m|--meta)
+            _seqlens_cli_list "$cur" sequence seqnum text copyright name instrument lyric marker cue prefix port \
+                chunks tempo smpte timesig keysig xf all none
+            return ;;
+        -c|--channels)
+            _seqlens_cli_list "$cur" all 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16
+            return ;;
+        --hex)
+            _seqlens_cli_list "$cur" midi meta sysex all
+            return ;;
+        --format)
+            COMPREPLY=($(compgen -W "text jsonl" -- "$cur"))
+            return ;;
+        -o|--output)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return ;;
+        -i|--ins)
+            COMPREPLY=($(compgen -f -X '!*.[iI][nN][sS]' -- "$cur") $(compgen -d -- "$cur"))
+            return ;;
+        -x|--effects)
+            COMPREPLY=($(compgen -f -X '!*.4[xX][gG]' -- "$cur") $(compgen -d -- "$cur"))
+            return ;;
+        -d|--definition|--model|--masks)
+            return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "-o --output --append --clear --crlf --no-summary --hex --format -q --quiet
+            -e --events -c --channels -m --meta --no-sysex --no-system --masks -i --ins -d --definition
+            --list-definitions -x --effects --model --list-models -h --help --version -" -- "$cur"))
+        return
+    fi
+    COMPREPLY=($(compgen -f -- "$cur"))
+}
+
+complete -o filenames -F _seqlens_cli seqlens-cli
