@@ -392,7 +392,11 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         field("result") = std::string(readErrorText(ReadError::OpenSource)) + " (" + cause + ")";
         return row;
     }
-    std::optional<PlayingTime> timing = playingTime(bytes.data(), bytes.size());
+    // A name of no kind of its own: the reader takes the kind from the first
+    // bytes and a RIFF wrapper off, and so does the clock.
+    size_t offset = 0, length = bytes.size();
+    if (fileKindOf(file.path) == FileKind::Other) fileKindFromContent(bytes, offset, length);
+    std::optional<PlayingTime> timing = playingTime(bytes.data() + offset, length);
 
     ProgressCallback progress = [&stop](uint64_t, uint64_t) { return !stop.load(std::memory_order_relaxed); };
     AnalysisEnvironment env;
@@ -442,10 +446,7 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         result = truncationText(*source.truncation());
     row.clean = source.readError() == ReadError::Ok && !source.truncation();
     field("result") = result;
-    // A name without a kind of its own is read as a MIDI file: its header tells.
-    FileKind kind = ctx.fileKind;
-    if (kind == FileKind::Other && timing) kind = FileKind::Midi;
-    field("kind") = kindName(kind);
+    field("kind") = kindName(ctx.fileKind);
     field("events") = std::to_string(source.eventCount());
     field("sysex") = std::to_string(ctx.summary.sysEx);
     field("contents") = summary.contents();

@@ -150,6 +150,14 @@ TEST_F(Catalog, TreeGivesOneRowPerMusicFileInPathOrder) {
     write("c/bank.syx", Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7,                          // GM System On
                               0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});  // XG System On
     write("c/empty.syx", Bytes{});
+    write("c/bank-without-extension", Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    {
+        // A RIFF RMID wrapper around a song of 192 ticks: 1 second.
+        Bytes song = plainSong(192), riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
+        for (int i = 0; i < 4; ++i) riff.push_back(static_cast<uint8_t>(song.size() >> (8 * i)));
+        riff.insert(riff.end(), song.begin(), song.end());
+        write("c/wrapped.rmi", riff);
+    }
     fs::create_directory_symlink("..", dir_ / "b" / "loop");          // a link loop
     fs::create_directory_symlink(dir_ / "b", dir_ / "c" / "b-again");  // the same folder twice
 
@@ -166,9 +174,11 @@ TEST_F(Catalog, TreeGivesOneRowPerMusicFileInPathOrder) {
         {"a/broken.mid", "CORRUPT SOURCE", "midi", "1"},
         {"a/deeper/still/song.MID", "MF OK", "midi", "1"},
         {"b/song.mid", "MF OK", "midi", "2"},
+        {"c/bank-without-extension", "MF OK", "sysex_bank", ""},  // '-' sorts before '.'
         {"c/bank.syx", "MF OK", "sysex_bank", ""},
         {"c/empty.syx", "MF OK", "sysex_bank", ""},
         {"c/untitled", "MF OK", "midi", "1"},
+        {"c/wrapped.rmi", "MF OK", "midi", "1"},
     };
     ASSERT_EQ(rows.size(), std::size(expected)) << r.out;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -177,10 +187,11 @@ TEST_F(Catalog, TreeGivesOneRowPerMusicFileInPathOrder) {
         EXPECT_EQ(rows[i]["kind"], expected[i].kind) << expected[i].path;
         EXPECT_EQ(rows[i]["notes"], expected[i].notes) << expected[i].path;
     }
-    EXPECT_EQ(rows[3]["sysex"], "2");
-    EXPECT_EQ(rows[3]["universal_sysex"], "1");
-    EXPECT_EQ(rows[3]["xg_sysex"], "1");
-    EXPECT_EQ(rows[3]["seconds"], "");  // a bank has no playing time
+    EXPECT_EQ(rows[4]["sysex"], "2");
+    EXPECT_EQ(rows[4]["universal_sysex"], "1");
+    EXPECT_EQ(rows[4]["xg_sysex"], "1");
+    EXPECT_EQ(rows[4]["seconds"], "");  // a bank has no playing time
+    EXPECT_EQ(rows[7]["seconds"], "1");
 
     // Whatever the number of workers, the same text.
     for (const char* jobs : {"1", "3"}) {
