@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/catalog_command.h"
 #include "cli/picture_command.h"
 #include "cli/source_report.h"
 #include "core/protocol.h"
@@ -368,6 +369,8 @@ std::vector<uint8_t> readStandardInput() {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    // Subcommands have command lines of their own.
+    if (argc > 1 && std::strcmp(argv[1], "catalog") == 0) return runCatalogCommand(argc - 1, argv + 1);
     CommandLine line;
     cli::PictureCommand picture;
     if (int status = readCommandLine(argc, argv, line, picture); status >= 0) return status;

@@ -44,6 +44,23 @@ _seqlens_cli() {
         _seqlens_cli_picture "$cur" "$prev"
         return
     fi
+    # seqlens-cli catalog [OPTIONS] PATH...: folders and files, its own options.
+    if [[ ${COMP_WORDS[1]} == catalog && $COMP_CWORD -gt 1 ]]; then
+        case "$prev" in
+            --format) COMPREPLY=($(compgen -W "csv jsonl" -- "$cur")); return ;;
+            --protocols) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+            -j|--jobs|--masks) return ;;
+        esac
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--format -j --jobs --protocols -o --output -e --events -c --channels -m --meta
+                --hex --no-sysex --no-system --no-summary --masks -h --help" -- "$cur"))
+            return
+        fi
+    fi
+    if [[ $COMP_CWORD -eq 1 && $cur != -* ]]; then
+        COMPREPLY=($(compgen -W "catalog picture" -- "$cur") $(compgen -f -- "$cur"))
+        return
+    fi
     case "$prev" in
         -e|--events)
             _seqlens_cli_list "$cur" notes aftertouch control program pressure pitchwheel pitch sysex system meta all none
