@@ -11,6 +11,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/catalog_command.h"
+#include "cli/picture_command.h"
 #include "cli/source_report.h"
 #include "core/protocol.h"
 #include "core/source.h"
@@ -310,7 +312,7 @@ constexpr const char* ExitStatus =
 
 // Reads the command line into `line`; returns the exit status when the run ends
 // here (--help, --version), -1 when it goes on. Usage errors end the process.
-int readCommandLine(int argc, char** argv, CommandLine& line) {
+int readCommandLine(int argc, char** argv, CommandLine& line, cli::PictureCommand& picture) {
     CLI::App app(Description, "seqlens-cli");
     app.formatter(std::make_shared<HelpLayout>());
     app.footer(ExitStatus);
@@ -330,6 +332,7 @@ int readCommandLine(int argc, char** argv, CommandLine& line) {
         ->group("");
     app.set_help_flag("-h,--help", "show this help and exit")->group(HelpGroup);
     app.set_version_flag("--version", "seqlens-cli 0.1", "show the version and exit")->group(HelpGroup);
+    cli::addPictureCommand(app, picture);
 
     try {
         app.parse(argc, argv);
@@ -377,8 +380,12 @@ std::vector<uint8_t> readStandardInput() {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    // Subcommands have command lines of their own.
+    if (argc > 1 && std::strcmp(argv[1], "catalog") == 0) return runCatalogCommand(argc - 1, argv + 1);
     CommandLine line;
-    if (int status = readCommandLine(argc, argv, line); status >= 0) return status;
+    cli::PictureCommand picture;
+    if (int status = readCommandLine(argc, argv, line, picture); status >= 0) return status;
+    if (cli::pictureChosen(picture)) return cli::runPictureCommand(picture);
     const std::string source = line.sources.empty() ? std::string() : line.sources.front();
 
     StderrSink sink;

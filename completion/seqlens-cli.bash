@@ -1,6 +1,6 @@
 # bash completion of seqlens-cli: options, the filter and format names, and
-# files of the kinds each option takes. A subcommand adds its words to
-# _seqlens_cli_words and a case below.
+# files of the kinds each option takes. A subcommand is offered as the first
+# word and completes its own options in a function of its own.
 
 # The names a list option takes, comma-separated.
 _seqlens_cli_list() {  # current word, names...
@@ -15,10 +15,52 @@ _seqlens_cli_list() {  # current word, names...
     compopt -o nospace 2>/dev/null
 }
 
+# seqlens-cli picture [-o OUT] [--width PIXELS] [--from BAR] [--to BAR] SOURCE
+_seqlens_cli_picture() {  # current word, previous word
+    local cur="$1" prev="$2"
+    case "$prev" in
+        -o|--output)
+            COMPREPLY=($(compgen -f -X '!*.[pP][nN][gG]' -- "$cur") $(compgen -f -X '!*.[sS][vV][gG]' -- "$cur")
+                $(compgen -f -X '!*.[pP][dD][fF]' -- "$cur") $(compgen -d -- "$cur"))
+            return ;;
+        -i|--ins)
+            COMPREPLY=($(compgen -f -X '!*.[iI][nN][sS]' -- "$cur") $(compgen -d -- "$cur"))
+            return ;;
+        --width|--from|--to|-d|--definition)
+            return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "-o --output --width --from --to -i --ins -d --definition -h --help" -- "$cur"))
+        return
+    fi
+    COMPREPLY=($(compgen -f -- "$cur"))
+}
+
 _seqlens_cli() {
     local cur prev
     cur="${COMP_WORDS[COMP_CWORD]}"
     prev="${COMP_WORDS[COMP_CWORD-1]}"
+    if [[ $COMP_CWORD -gt 1 && ${COMP_WORDS[1]} == picture ]]; then
+        _seqlens_cli_picture "$cur" "$prev"
+        return
+    fi
+    # seqlens-cli catalog [OPTIONS] PATH...: folders and files, its own options.
+    if [[ ${COMP_WORDS[1]} == catalog && $COMP_CWORD -gt 1 ]]; then
+        case "$prev" in
+            --format) COMPREPLY=($(compgen -W "csv jsonl" -- "$cur")); return ;;
+            --protocols) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+            -j|--jobs|--masks) return ;;
+        esac
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--format -j --jobs --protocols -o --output -e --events -c --channels -m --meta
+                --hex --no-sysex --no-system --no-summary --masks -h --help" -- "$cur"))
+            return
+        fi
+    fi
+    if [[ $COMP_CWORD -eq 1 && $cur != -* ]]; then
+        COMPREPLY=($(compgen -W "catalog picture" -- "$cur") $(compgen -f -- "$cur"))
+        return
+    fi
     case "$prev" in
         -e|--events)
             _seqlens_cli_list "$cur" notes aftertouch control program pressure pitchwheel pitch sysex system meta all none
@@ -55,6 +97,9 @@ _seqlens_cli() {
         return
     fi
     COMPREPLY=($(compgen -f -- "$cur"))
+    if [[ $COMP_CWORD -eq 1 ]]; then
+        COMPREPLY+=($(compgen -W "picture" -- "$cur"))
+    fi
 }
 
 complete -o filenames -F _seqlens_cli seqlens-cli

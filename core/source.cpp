@@ -126,8 +126,9 @@ std::string readSourceFile(const std::string& path, FileKind kind, std::vector<u
     if (std::ferror(file.get())) return std::strerror(errno);
     if (bytes.size() < head) return {};
     bool fits = kind == FileKind::SysExBank ? bytes[0] == 0xF0 : std::memcmp(bytes.data(), "MThd", 4) == 0;
-    // A name without a kind of its own may hold a RIFF wrapper around a MIDI file.
-    if (kind == FileKind::Other && std::memcmp(bytes.data(), "RIFF", 4) == 0) fits = true;
+    // A name without a kind of its own may hold a SysEx bank or a RIFF
+    // wrapper around a MIDI file.
+    if (kind == FileKind::Other && (bytes[0] == 0xF0 || std::memcmp(bytes.data(), "RIFF", 4) == 0)) fits = true;
     if (!fits) return {};
 
     // One read of the whole file when its size is known; then read on to the

@@ -24,4 +24,9 @@ NoteNameParts noteNameParts(int note);
 // C, C#, D, Eb, E, F, F#, G, Ab, A, Bb, B.
 std::string ChordName(uint8_t root, uint8_t type, bool chromatic);
 
+// The section ("Intro", "Ending", "Fill-In", "A" .. "M") and variation ("",
+// "A" .. "G") of an XF rehearsal mark byte.
+const char* RehearsalSectionName(uint8_t mark);
+const char* RehearsalVariationName(uint8_t mark);
+
 }  // namespace seqlens

@@ -15,11 +15,6 @@ constexpr uint8_t XfItem = 0x7B;
 constexpr uint8_t KeyboardItem = 0x73;
 constexpr int32_t SysExMetaLength = 130;
 
-// Rehearsal mark: section by the low nibble, variation by bits 4 to 6.
-constexpr const char* SectionNames[16] = {"Intro", "Ending", "Fill-In", "A", "B", "C", "D", "E",
-                                          "F",     "G",      "H",       "I", "J", "K", "L", "M"};
-constexpr const char* VariationNames[8] = {"", "A", "B", "C", "D", "E", "F", "G"};
-
 // Phrase mark: hand and on/off by the byte / 32. Bytes of 128 and more have
 // no phrase name and read "?".
 constexpr const char* PhraseNames[4] = {"Right On", "Right Off", "Left On", "Left Off"};
@@ -49,6 +44,18 @@ constexpr KeyboardSetupItem KeyboardSetupItems[] = {
 };
 
 }  // namespace
+
+// Rehearsal mark: section by the low nibble, variation by bits 4 to 6.
+const char* RehearsalSectionName(uint8_t mark) {
+    static constexpr const char* SectionNames[16] = {"Intro", "Ending", "Fill-In", "A", "B", "C", "D", "E",
+                                                     "F",     "G",      "H",       "I", "J", "K", "L", "M"};
+    return SectionNames[mark & 15];
+}
+
+const char* RehearsalVariationName(uint8_t mark) {
+    static constexpr const char* VariationNames[8] = {"", "A", "B", "C", "D", "E", "F", "G"};
+    return VariationNames[(mark >> 4) & 7];
+}
 
 void CSequencerSpecificEvent::buildLine(SourceContext& ctx, std::string& line) {
     std::string detail;
@@ -102,7 +109,7 @@ std::string CSequencerSpecificEvent::xfDetail(SourceContext& ctx) const {
             return ChordName(payloadAt(3), payloadAt(4), false);  // the bass bytes are not shown
         case 0x02: {
             uint8_t mark = payloadAt(3);
-            return strFormat("Rehearsal Mark %s %s", SectionNames[mark & 15], VariationNames[(mark >> 4) & 7]);
+            return strFormat("Rehearsal Mark %s %s", RehearsalSectionName(mark), RehearsalVariationName(mark));
         }
         case 0x03: {
             uint8_t phrase = payloadAt(3);

@@ -2,7 +2,7 @@
 # Installs the build into a temporary DESTDIR and checks that the manual page
 # and the bash completion land where man and bash-completion look, that the
 # page renders without warnings, and that the completion completes options,
-# filter names and output formats.
+# filter names, output formats and the picture subcommand with its options.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -21,7 +21,7 @@ if [ -f "$page" ]; then
     rendered="$(MANWIDTH=80 man --warnings -l "$page" 2> "$dest/man.err" | col -b)"
     [ -s "$dest/man.err" ] && fail "man warns: $(cat "$dest/man.err")"
     for words in "SYNOPSIS" "EXIT STATUS" "--format" "jsonl" "--masks" "pitchwheel" "timesig" "0x40000000" \
-                 "EXAMPLES" "--quiet"; do
+                 "EXAMPLES" "--quiet" "seqlens-cli picture" "--width PIXELS" "--from BAR"; do
         grep -q -e "$words" <<< "$rendered" || fail "the page does not show $words"
     done
 fi
@@ -49,6 +49,13 @@ if [ -f "$completion" ]; then
     check "timesig" seqlens-cli -m time
     check "jsonl" seqlens-cli --format js
     check "sysex" seqlens-cli --hex sy
+    check "picture" seqlens-cli pic
+    check "--width" seqlens-cli picture --wi
+    check "--from" seqlens-cli picture --fr
+    check "--output" seqlens-cli picture --ou
+    # A picture's options are its own: the protocol's are not offered after it.
+    offered="$(complete_line seqlens-cli picture --ev)"
+    grep -qx -e "--events" <<< "$offered" && fail "completing 'seqlens-cli picture --ev' offers --events"
 fi
 [ $failed = 0 ] && echo "installed: manual page and completion found and working"
 exit $failed

@@ -11,6 +11,7 @@
 #include "events/meta_events.h"
 #include "events/rpn_events.h"
 #include "sysex/sysex_event.h"
+#include "tests/temp_dir.h"
 #include "tests/test_helpers.h"
 
 namespace seqlens::test {
@@ -179,6 +180,36 @@ TEST(Reader, KindOfANameWithoutOneComesFromTheFirstBytes) {
     auto named = parse(Bytes{0xF0, 0x7E, 0xF7}, "bank.mid");
     EXPECT_EQ(named->context().fileKind, FileKind::Midi);
     EXPECT_EQ(named->readError(), ReadError::NoMThd);
+}
+
+// A file whose name tells no kind is read whole once its first bytes tell
+// one: a SysEx bank longer than a MIDI header is not cut after 14 bytes.
+TEST(Reader, AFileOfNoKindByNameIsReadWholeWhenItsBytesTellItsKind) {
+    const std::string dir = testTempDir();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        FileKind kind;
+        size_t events;
+    } cases[] = {
+        {"bank.seed", {0xF0, 0x43, 0x73, 0x01, 0x51, 0x05, 0x00, 0x01, 0x00, 0x00, 0xF7,  // keyboard message
+                       0xF0, 0x43, 0x10, 0x5D, 0x04, 0x00, 0x00, 0x12, 0xF7},                // second message
+         FileKind::SysExBank, 2},
+        {"short.seed", {0xF0, 0x7E, 0xF7}, FileKind::SysExBank, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        CMidiSource source(path);
+        EXPECT_EQ(source.context().fileKind, c.kind) << c.name;
+        EXPECT_EQ(source.readError(), ReadError::Ok) << c.name;
+        EXPECT_FALSE(source.truncation().has_value()) << c.name;
+        EXPECT_EQ(source.eventCount(), c.events) << c.name;
+        std::remove(path.c_str());
+    }
 }
 
 TEST(Reader, HeaderGivesFormatCodeTracksAndResolution) {

@@ -78,7 +78,7 @@ constexpr std::array<CheckBoxRecord, 45> CheckBoxes{{
 constexpr ControlKind G = ControlKind::GroupBox;
 constexpr ControlKind E = ControlKind::Edit;
 
-constexpr std::array<ControlRecord, 25> OtherControls{{
+constexpr std::array<ControlRecord, 26> OtherControls{{
     {0, G, "Source File (.mid, .sty, .syx)", 9, 1, 165, 21},
     {1071, G, "Protocol File (.txt)", 200, 1, 166, 21},
     {1087, G, "Cakewalk Instrument Definition File (.ins)", 9, 30, 165, 22},
@@ -103,6 +103,7 @@ constexpr std::array<ControlRecord, 25> OtherControls{{
     {Control::Info, ControlKind::PushButton, "Info", 9, 333, 48, 15},
     {Control::Run, ControlKind::PushButton, "Run", 110, 333, 48, 15},
     {Control::View, ControlKind::PushButton, "View", 213, 333, 48, 15},
+    {Control::Picture, ControlKind::PushButton, "Picture", 264, 333, 48, 15},
     {Control::Exit, ControlKind::PushButton, "Exit", 316, 333, 48, 15},
 }};
 

@@ -23,6 +23,7 @@ inline constexpr int SelectAllMeta = 1005;
 inline constexpr int Info = 1010;
 inline constexpr int ChannelSelectLabel = 1015;
 inline constexpr int View = 1067;
+inline constexpr int Picture = 1068;
 inline constexpr int SourcePicker = 1080;
 inline constexpr int ProtocolPicker = 1081;
 inline constexpr int InstrumentPicker = 1089;

@@ -479,6 +479,11 @@ void CSeqlensDlg::view() {
     if (!protocolPath_.empty()) window_.openDocument(protocolPath_);
 }
 
+void CSeqlensDlg::picture() {
+    if (!sourceChosen_ || !source_) return window_.showMessage("Select source first");
+    window_.showPicture(*source_);
+}
+
 void CSeqlensDlg::about() { window_.showAbout(); }
 
 bool CSeqlensDlg::systemCommand(int command) {

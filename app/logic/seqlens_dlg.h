@@ -46,6 +46,8 @@ public:
     void chooseEffectDefinition();
     void run();
     void view();
+    // "Picture": the overview picture of the current source in a window.
+    void picture();
     void about();
     void exit();
     // Closing the window or Esc: ends without further work.

@@ -14,6 +14,8 @@
 
 namespace seqlens {
 
+class CMidiSource;
+
 // The read-only edit fields of the main dialog, by control number.
 enum class Field : int {
     Source = 1059,
@@ -59,6 +61,9 @@ public:
     virtual void setBusy(bool busy) = 0;
     // Opens a document with the program the desktop associates with it; does not wait.
     virtual void openDocument(const std::string& path) = 0;
+    // Opens a window with the overview picture of `source` (drawn at once, so
+    // the window does not need the source afterwards). Does not wait.
+    virtual void showPicture(CMidiSource& source) = 0;
     // Runs `work` away from the window's thread and returns when it is done,
     // while the window keeps answering, with a progress bar and a Cancel
     // button; the controls that reach the source are disabled meanwhile.

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "app/qt/picture_window.h"
 #include "app/qt/program_icon.h"
 #include "app/qt/small_dialogs.h"
 
@@ -276,6 +277,7 @@ void SeqlensWindow::onButton(int control) {
         case Control::EffectPicker: return logic_->chooseEffectDefinition();
         case Control::Run: return logic_->run();
         case Control::View: return logic_->view();
+        case Control::Picture: return logic_->picture();
         case Control::Info: return logic_->about();
         case Control::Exit: return logic_->exit();
         default: return;
@@ -396,6 +398,13 @@ void SeqlensWindow::setBusy(bool busy) {
 // The path goes to the desktop's opener as a file URL, never through a shell.
 void SeqlensWindow::openDocument(const std::string& path) {
     if (openUrl) openUrl(QUrl::fromLocalFile(fromPath(path)));
+}
+
+void SeqlensWindow::showPicture(CMidiSource& source) {
+    setBusy(true);
+    auto* window = new PictureWindow(source, this);
+    setBusy(false);
+    window->show();
 }
 
 void SeqlensWindow::showText(Field field, const std::string& text) {

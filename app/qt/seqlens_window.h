@@ -63,6 +63,7 @@ public:
     void showAbout() override;
     void setBusy(bool busy) override;
     void openDocument(const std::string& path) override;
+    void showPicture(CMidiSource& source) override;
     void runWork(const std::string& what, const std::function<void(const ProgressCallback&)>& work) override;
     void showStatus(const std::vector<std::string>& lines) override;
     void showText(Field field, const std::string& text) override;

@@ -473,6 +473,20 @@ TEST_F(DialogTest, ViewHandsTheProtocolPathToTheDesktop) {
     EXPECT_TRUE(window.messages.empty());
 }
 
+TEST_F(DialogTest, PictureShowsTheCurrentSourceOrAsksForOneFirst) {
+    start();
+    dlg->picture();
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Select source first"});
+    EXPECT_TRUE(window.pictures.empty());
+
+    window.messages.clear();
+    dlg->parseSource(song);
+    ASSERT_NE(dlg->source(), nullptr);
+    dlg->picture();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.pictures, std::vector<CMidiSource*>{dlg->source()});
+}
+
 // ---- instrument definitions ----
 
 // A file with the definitions given, in the layout the reader expects.

@@ -39,6 +39,7 @@ public:
     int aboutBoxes = 0;
     std::vector<bool> busyCalls;
     std::vector<std::string> opened;
+    std::vector<CMidiSource*> pictures;  // sources whose picture was shown
     std::map<Field, std::string> fields;
     int focus = 0;
     std::optional<bool> ended;
@@ -90,6 +91,7 @@ public:
     void showAbout() override { ++aboutBoxes; }
     void setBusy(bool busy) override { busyCalls.push_back(busy); }
     void openDocument(const std::string& path) override { opened.push_back(path); }
+    void showPicture(CMidiSource& source) override { pictures.push_back(&source); }
     void runWork(const std::string& what, const std::function<void(const ProgressCallback&)>& work) override {
         works.push_back(what);
         const bool cancelled = what == cancel;

@@ -36,6 +36,7 @@
 
 #include "app/logic/dialog_controls.h"
 #include "app/logic/seqlens_dlg.h"
+#include "app/qt/picture_window.h"
 #include "app/qt/seqlens_window.h"
 #include "app/qt/small_dialogs.h"
 #include "tests/corpus.h"
@@ -404,6 +405,49 @@ TEST_F(WidgetTest, MessagesAppearInAMessageBoxWithOneOkButton) {
     EXPECT_EQ(text, "Select source first");
     EXPECT_EQ(buttons, 1);
     EXPECT_TRUE(script.unexpected.empty());
+}
+
+TEST_F(WidgetTest, PictureOpensAWindowThatZoomsAndSaves) {
+    ModalScript script;
+    start(examplePath());
+    auto* button = control<QPushButton>(Control::Picture);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Picture");
+    EXPECT_TRUE(window.rect().contains(button->geometry()));
+    EXPECT_FALSE(button->geometry().intersects(control(Control::View)->geometry()));
+    EXPECT_FALSE(button->geometry().intersects(control(Control::Exit)->geometry()));
+    click(Control::Picture);
+    auto* picture = window.findChild<PictureWindow*>("picture");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->windowTitle(), "Picture - example.mid");
+    const int width = picture->picture().layout.width;
+    EXPECT_EQ(picture->view()->pixmap().width(), width);
+
+    picture->findChild<QPushButton*>("zoomIn")->click();
+    EXPECT_GT(picture->view()->pixmap().width(), width);
+    picture->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picture));
+    QTest::keySequence(picture->windowHandle(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    EXPECT_EQ(picture->view()->pixmap().width(), width);
+    picture->findChild<QPushButton*>("zoomOut")->click();
+    EXPECT_LT(picture->view()->pixmap().width(), width);
+
+    const QString saved = dir.filePath("picture.svg");
+    picture->pickSavePath = [&] { return saved; };
+    picture->findChild<QPushButton*>("save")->click();
+    EXPECT_TRUE(readAll(saved).startsWith("<?xml"));
+    // A picture that cannot be written says so.
+    script.then([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text().contains("could not be written"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    picture->pickSavePath = [&] { return dir.filePath("no/such/folder/picture.png"); };
+    EXPECT_FALSE(picture->save());
+    EXPECT_TRUE(script.unexpected.empty());
+    picture->close();
 }
 
 // Where `widget` lies in the window's own coordinates.

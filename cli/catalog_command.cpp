@@ -1,0 +1,468 @@
+#include "cli/catalog_command.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/catalog_row.h"
+#include "core/event_kinds.h"
+#include "core/text.h"
+
+namespace seqlens {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void catalogUsageError(const std::string& text) {
+    std::fprintf(stderr, "seqlens-cli catalog: %s\nTry 'seqlens-cli catalog --help'.\n", text.c_str());
+    std::exit(2);
+}
+
+// ---- the filters of the protocols -----------------------------------------
+
+struct CatalogLine {
+    std::vector<std::string> paths;
+    std::string format = "csv", output, protocolsDir, masks;
+    std::string events = "all", channels = "all", metas = "all", hex;
+    unsigned jobs = 0;
+    bool noSummary = false, noSysEx = false, noSystem = false;
+};
+
+// The comma-separated items of the value of `option`, lower-cased; an empty
+// value or item is a usage error, as for a single file.
+std::vector<std::string> listItems(const std::string& list, const char* option) {
+    if (list.empty()) catalogUsageError(std::string("option ") + option + " needs a value");
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        if (comma == start) catalogUsageError(std::string("empty item in ") + option + " " + list);
+        items.push_back(asciiLower(list.substr(start, comma - start)));
+        start = comma + 1;
+    }
+    return items;
+}
+
+// A channel number 1 to 16 in decimal digits; 0 when `text` is none.
+int channelNumber(std::string_view text) {
+    if (text.empty() || text.size() > 2) return 0;
+    int number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number <= 16 ? number : 0;
+}
+
+uint32_t maskWord(const std::string& text) {
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
+    if (text.empty() || *digits == '-' || *digits == '+' || !end || *end != '\0' || errno == ERANGE ||
+        value > 0xFFFFFFFFull)
+        catalogUsageError("not a mask (decimal or 0x hexadecimal): " + text);
+    return static_cast<uint32_t>(value);
+}
+
+// The filter words of the protocols, as the top-level command builds them.
+AnalysisOptions protocolOptions(const CatalogLine& line) {
+    AnalysisOptions options;
+    if (!line.masks.empty()) {
+        std::vector<std::string> words = listItems(line.masks, "--masks");
+        if (words.size() != 3) catalogUsageError("--masks needs three words: EVENT,CHANNEL,META");
+        return {maskWord(words[0]), maskWord(words[1]), maskWord(words[2])};
+    }
+    for (const std::string& item : listItems(line.events, "--events")) {
+        if (item == "all" || item == "meta") options.eventMask |= Category::MetaGroup;
+        if (item == "all") {
+            for (const EventKindRecord& kind : EventKinds) {
+                if (kind.metaKind) continue;
+                options.eventMask |= filterBits(kind).event;
+                options.channelMask |= filterBits(kind).channel;
+            }
+        } else if (item != "none" && item != "meta") {
+            const EventKindRecord* kind = findCliName(item);
+            if (!kind || kind->metaKind) catalogUsageError("unknown event kind " + item);
+            options.eventMask |= filterBits(*kind).event;
+            options.channelMask |= filterBits(*kind).channel;
+        }
+    }
+    for (const std::string& item : listItems(line.channels, "--channels")) {
+        if (item == "all") {
+            options.channelMask |= AllChannelBits;
+            continue;
+        }
+        // A channel, or a range of two.
+        size_t dash = item.find('-');
+        int first = channelNumber(std::string_view(item).substr(0, dash));
+        int last = dash == std::string::npos ? first : channelNumber(std::string_view(item).substr(dash + 1));
+        if (first == 0 || last == 0 || first > last) catalogUsageError("not a channel list: " + line.channels);
+        for (int c = first; c <= last; ++c) options.channelMask |= ChannelBit(c - 1);
+    }
+    for (const std::string& item : listItems(line.metas, "--meta")) {
+        if (item == "all") {
+            options.metaMask |= AllMetaKinds;
+        } else if (item != "none") {
+            const EventKindRecord* kind = findCliName(item);
+            if (!kind || !kind->metaKind) catalogUsageError("unknown meta kind " + item);
+            options.metaMask |= filterBits(*kind).meta;
+        }
+    }
+    if (options.metaMask == 0) options.eventMask &= ~Category::MetaGroup;
+    for (const std::string& item : (line.hex.empty() ? std::vector<std::string>() : listItems(line.hex, "--hex"))) {
+        if (item == "all") options.eventMask |= AllHexSwitches;
+        else if (const EventSwitchRecord* dump = findHexName(item)) options.eventMask |= dump->bit;
+        else catalogUsageError("unknown hex dump kind " + item);
+    }
+    if (line.noSysEx) options.eventMask &= ~Category::SysEx;
+    if (line.noSystem) options.eventMask &= ~Category::System;
+    if (!line.noSummary) options.eventMask |= EventSwitch::Summary;
+    return options;
+}
+
+constexpr const char* Description =
+    "Writes one row per MIDI file, style file and SysEx bank found in the given\n"
+    "files and folders (folders are searched through): kind, counts, playing\n"
+    "time, contents, programs. Rows are sorted by path.";
+
+constexpr const char* ExitStatus =
+    "Exit status: 0 every file read cleanly, 1 some did not (their rows say why),\n"
+    "2 wrong usage or output that cannot be written, 130 stopped by Ctrl-C\n"
+    "(the rows written are whole).";
+
+// Reads the catalog's command line; returns the exit status when the run
+// ends here (--help), -1 when it goes on.
+int readCatalogLine(int argc, char** argv, CatalogLine& line) {
+    CLI::App app(Description, "seqlens-cli catalog");
+    app.footer(ExitStatus);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.get_formatter()->column_width(27);
+    app.add_option("--format", line.format, "csv (default) or jsonl")->type_name("FORMAT")->group("Output");
+    app.add_option("-o,--output", line.output, "write the rows to FILE (replaced); default: standard output")
+        ->type_name("FILE")
+        ->group("Output");
+    app.add_option("-j,--jobs", line.jobs, "files read side by side; default: the number of cores")
+        ->type_name("N")
+        ->group("Output");
+    app.add_option("--protocols", line.protocolsDir,
+                   "also write each file's protocol to DIR/relative/path/name.ext.txt")
+        ->type_name("DIR")
+        ->group("Output");
+    const char* filters = "Filters of the protocols (default: everything)";
+    app.add_option("-e,--events", line.events, "event kinds, as for a single file")->type_name("LIST")->group(filters);
+    app.add_option("-c,--channels", line.channels, "MIDI channels 1-16, ranges, or all")
+        ->type_name("LIST")
+        ->group(filters);
+    app.add_option("-m,--meta", line.metas, "meta kinds, as for a single file")->type_name("LIST")->group(filters);
+    app.add_option("--hex", line.hex, "hex dumps, as for a single file")->type_name("LIST")->group(filters);
+    app.add_flag("--no-sysex", line.noSysEx, "leave out system-exclusive messages")->group(filters);
+    app.add_flag("--no-system", line.noSystem, "leave out system common and real-time messages")->group(filters);
+    app.add_flag("--no-summary", line.noSummary, "leave out the summary")->group(filters);
+    app.add_option("--masks", line.masks, "the three filter words E,C,M")->type_name("E,C,M")->group(filters);
+    app.add_option("PATH", line.paths, "files and folders to catalog")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.set_help_flag("-h,--help", "show this help and exit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);
+        catalogUsageError(e.what());
+    }
+    if (line.paths.empty()) catalogUsageError("no file or folder given");
+    if (line.format != "csv" && line.format != "jsonl") catalogUsageError("--format is csv or jsonl: " + line.format);
+    if (app.count("--jobs") && line.jobs < 1) catalogUsageError("--jobs needs a number from 1 on");
+    return -1;
+}
+
+// ---- finding the files ------------------------------------------------------
+
+// Extensions of MIDI files, keyboard style files and SysEx banks.
+constexpr const char* KnownExtensions[] = {".mid", ".midi", ".kar", ".rmi", ".smf", ".sty", ".prs",
+                                           ".bcs", ".sst",  ".pst", ".psc", ".syx"};
+
+bool hasKnownExtension(const fs::path& path) {
+    std::string ext = asciiLower(path.extension().string());
+    return std::any_of(std::begin(KnownExtensions), std::end(KnownExtensions),
+                       [&](const char* known) { return ext == known; });
+}
+
+// A file without a telling extension is taken when its first bytes are those
+// of a MIDI file, a SysEx bank or a RIFF-wrapped MIDI file.
+bool hasKnownContent(const fs::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char head[12] = {};
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n >= 4 && std::memcmp(head, "MThd", 4) == 0) return true;
+    if (n >= 1 && head[0] == 0xF0) return true;
+    return n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
+}
+
+struct Walk {
+    std::vector<CatalogFile> files;
+    size_t passedOver = 0;
+    bool problems = false;
+};
+
+void takeFile(Walk& walk, const fs::path& shown, const std::string& protocolName) {
+    if (hasKnownExtension(shown) || hasKnownContent(shown)) walk.files.push_back({shown.string(), protocolName});
+    else ++walk.passedOver;
+}
+
+// Walks `folder` and the folders below it in name order; each folder is
+// entered once, the first time the walk reaches it, also when links lead to
+// it again (a link loop ends there).
+void walkFolder(Walk& walk, const fs::path& root, const fs::path& folder, std::set<std::pair<dev_t, ino_t>>& seen,
+                const std::atomic<bool>& stop) {
+    if (stop.load()) return;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !seen.insert({info.st_dev, info.st_ino}).second) return;
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        entries.push_back(it->path());
+    if (ec) {
+        std::fprintf(stderr, "seqlens-cli catalog: %s: %s\n", folder.c_str(), ec.message().c_str());
+        walk.problems = true;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& entry : entries) {
+        std::error_code statError;
+        fs::file_status status = fs::status(entry, statError);  // follows links
+        if (fs::is_directory(status)) walkFolder(walk, root, entry, seen, stop);
+        else if (fs::is_regular_file(status)) takeFile(walk, entry, entry.lexically_relative(root).string());
+        else ++walk.passedOver;  // a link to nothing, a device, a pipe
+    }
+}
+
+// The files of `paths`, sorted; a stop ends the search early.
+Walk findFiles(const std::vector<std::string>& paths, const std::atomic<bool>& stop) {
+    Walk walk;
+    for (const std::string& given : paths) {
+        std::error_code ec;
+        fs::file_status status = fs::status(given, ec);
+        if (fs::is_directory(status)) {
+            std::set<std::pair<dev_t, ino_t>> seen;
+            walkFolder(walk, given, given, seen, stop);
+        } else if (fs::exists(status)) {
+            takeFile(walk, given, fs::path(given).filename().string());
+        } else {
+            // Named but missing: its row says so.
+            walk.files.push_back({given, fs::path(given).filename().string()});
+        }
+    }
+    std::sort(walk.files.begin(), walk.files.end(),
+              [](const CatalogFile& a, const CatalogFile& b) { return a.path < b.path; });
+    walk.files.erase(std::unique(walk.files.begin(), walk.files.end(),
+                                 [](const CatalogFile& a, const CatalogFile& b) { return a.path == b.path; }),
+                     walk.files.end());
+    return walk;
+}
+
+// ---- the run ------------------------------------------------------------------
+
+// Shared by the workers and the writer; every field under `mutex`.
+struct Board {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::optional<CatalogRow>> rows;
+    size_t done = 0;
+    size_t workersLeft = 0;
+    // Per worker: the index of the file being read (or none) and since when.
+    std::vector<std::pair<size_t, Clock::time_point>> reading;
+};
+
+std::string durationText(double seconds) {
+    auto whole = static_cast<long>(seconds + 0.5);
+    if (whole >= 3600) return strFormat("%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    return strFormat("%ld:%02ld", whole / 60, whole % 60);
+}
+
+}  // namespace
+
+int runCatalogCommand(int argc, char** argv) {
+    CatalogLine line;
+    if (int status = readCatalogLine(argc, argv, line); status >= 0) return status;
+    CatalogSettings settings;
+    settings.protocolsDir = line.protocolsDir;
+    settings.protocolOptions = protocolOptions(line);
+    unsigned jobs = line.jobs ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const bool jsonl = line.format == "jsonl";
+
+    std::FILE* out = stdout;
+    if (!line.output.empty()) {
+        out = std::fopen(line.output.c_str(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "seqlens-cli catalog: %s: %s\n", line.output.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+
+    // Ctrl-C and kill are taken by a watcher thread instead of ending the
+    // process: the workers stop, and the rows written stay whole.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previousMask);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    Board board;
+    std::thread watcher([&] {
+        const timespec wait{0, 100 * 1000 * 1000};
+        while (!finished.load()) {
+            if (sigtimedwait(&stopSignals, nullptr, &wait) > 0) {
+                stop.store(true);
+                std::lock_guard lock(board.mutex);
+                board.changed.notify_all();
+            }
+        }
+    });
+
+    Walk walk = findFiles(line.paths, stop);
+    const size_t total = walk.files.size();
+    board.rows.resize(total);
+    board.reading.assign(jobs, {total, Clock::now()});
+    board.workersLeft = jobs;
+
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < jobs; ++w) {
+        workers.emplace_back([&, w] {
+            for (;;) {
+                size_t index = next.fetch_add(1);
+                if (index >= total || stop.load()) break;
+                {
+                    std::lock_guard lock(board.mutex);
+                    board.reading[w] = {index, Clock::now()};
+                }
+                CatalogRow row;
+                try {
+                    row = catalogRow(walk.files[index], settings, stop);
+                } catch (const std::bad_alloc&) {
+                    // One file too large for the memory there is: its row says so, the run goes on.
+                    row = CatalogRow{};
+                    row.fields[catalogColumn("path")] = walk.files[index].path;
+                    row.fields[catalogColumn("result")] = "too little memory to read it";
+                }
+                std::lock_guard lock(board.mutex);
+                board.reading[w].first = total;
+                if (!row.stopped) {
+                    board.rows[index] = std::move(row);
+                    ++board.done;
+                }
+                // The writer looks now and then: no wake-up per file.
+            }
+            std::lock_guard lock(board.mutex);
+            --board.workersLeft;
+            board.changed.notify_all();
+        });
+    }
+
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const Clock::time_point start = Clock::now();
+    bool writeFailed = false;
+    bool protocolFailed = false;
+    bool someUnclean = walk.problems;
+    auto emit = [&](const CatalogRow& row) {
+        std::string text = jsonl ? jsonLine(row) : csvLine(row);
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) writeFailed = true;
+        if (!row.clean) someUnclean = true;
+        if (!row.protocolFailure.empty()) {
+            std::fprintf(stderr, "seqlens-cli catalog: %s\n", row.protocolFailure.c_str());
+            protocolFailed = true;
+        }
+    };
+    if (!jsonl) {
+        std::string header = csvHeader();
+        if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) writeFailed = true;
+    }
+
+    size_t written = 0;
+    Clock::time_point shown = start - std::chrono::seconds(1);
+    {
+        std::unique_lock lock(board.mutex);
+        for (;;) {
+            // Rows go out in order as soon as all before them are there.
+            while (written < total && board.rows[written]) {
+                CatalogRow row = std::move(*board.rows[written]);
+                board.rows[written].reset();
+                ++written;
+                lock.unlock();
+                emit(row);
+                lock.lock();
+            }
+            if (board.workersLeft == 0) break;
+            if (showProgress && Clock::now() - shown >= std::chrono::milliseconds(200)) {
+                shown = Clock::now();
+                double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+                double rate = elapsed > 0 ? static_cast<double>(board.done) / elapsed : 0;
+                std::string text = strFormat("\r\033[K%zu of %zu files", board.done, total);
+                if (walk.passedOver) appendFormat(text, " (%zu others passed over)", walk.passedOver);
+                appendFormat(text, ", %.1f files/s", rate);
+                if (rate > 0) text += ", " + durationText(static_cast<double>(total - board.done) / rate) + " left";
+                // The file being read, when it takes long.
+                for (const auto& [index, since] : board.reading) {
+                    if (index < total && Clock::now() - since > std::chrono::seconds(2)) {
+                        text += ", reading " + bytesToUtf8(walk.files[index].path);
+                        break;
+                    }
+                }
+                std::fputs(text.c_str(), stderr);
+                std::fflush(stderr);
+            }
+            board.changed.wait_for(lock, std::chrono::milliseconds(50));
+        }
+    }
+    for (std::thread& worker : workers) worker.join();
+    // After a stop: the rows that were finished, still in order.
+    for (size_t i = written; i < total; ++i)
+        if (board.rows[i]) emit(*board.rows[i]);
+    if (showProgress) std::fputs("\r\033[K", stderr);
+
+    finished.store(true);
+    watcher.join();
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+
+    if (std::fflush(out) != 0) writeFailed = true;
+    if (out != stdout && std::fclose(out) != 0) writeFailed = true;
+    if (writeFailed) {
+        std::fprintf(stderr, "seqlens-cli catalog: the rows could not be written (%s)\n", std::strerror(errno));
+        return 2;
+    }
+    if (protocolFailed) return 2;
+    if (stop.load()) {
+        std::fprintf(stderr, "seqlens-cli catalog: stopped after %zu of %zu files\n", board.done, total);
+        return 130;
+    }
+    return someUnclean ? 1 : 0;
+}
+
+}  // namespace seqlens

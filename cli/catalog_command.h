@@ -1,0 +1,12 @@
+// seqlens-cli catalog: one row per MIDI file, style file and SysEx bank
+// found under the given files and folders, as CSV or JSON lines.
+#pragma once
+
+namespace seqlens {
+
+// Runs `seqlens-cli catalog ...`; argv[0] is the word "catalog". Returns the
+// exit status: 0 every file read cleanly, 1 some did not, 2 wrong usage or
+// output that cannot be written, 130 stopped by an interrupt.
+int runCatalogCommand(int argc, char** argv);
+
+}  // namespace seqlens

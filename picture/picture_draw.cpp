@@ -1,0 +1,473 @@
+// Draws a Picture with cairo: one drawing code for PNG, SVG and PDF.
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/text.h"
+#include "events/names.h"
+#include "picture/picture.h"
+
+namespace seqlens::picture {
+
+namespace {
+
+// Channel colours: sixteen hues apart enough to tell neighbours apart.
+constexpr Rgb ChannelColours[16] = {
+    {0.12, 0.47, 0.71}, {1.00, 0.50, 0.05}, {0.17, 0.63, 0.17}, {0.84, 0.15, 0.16},
+    {0.58, 0.40, 0.74}, {0.55, 0.34, 0.29}, {0.89, 0.47, 0.76}, {0.50, 0.50, 0.00},
+    {0.09, 0.75, 0.81}, {0.20, 0.20, 0.20}, {0.00, 0.00, 0.55}, {0.65, 0.34, 0.00},
+    {0.00, 0.45, 0.35}, {0.60, 0.00, 0.30}, {0.40, 0.60, 0.90}, {0.75, 0.65, 0.00},
+};
+
+constexpr Rgb FamilyColours[] = {
+    {0.10, 0.60, 0.10},  // universal
+    {0.85, 0.10, 0.10},  // GS
+    {0.10, 0.30, 0.90},  // XG parameter
+    {0.90, 0.55, 0.00},  // XG effect
+    {0.60, 0.10, 0.70},  // keyboard and style
+    {0.45, 0.45, 0.45},  // other
+};
+
+constexpr Rgb White{1, 1, 1};
+constexpr Rgb Ink{0.10, 0.10, 0.10};
+constexpr Rgb Grid{0.80, 0.80, 0.80};
+constexpr Rgb LaneBackground{0.965, 0.965, 0.965};
+constexpr Rgb BlackKeyRow{0.94, 0.94, 0.94};
+constexpr const char* Font = "DejaVu Sans";
+
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+
+void setColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void fillRect(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
+    setColour(cr, c);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+}
+
+void font(cairo_t* cr, double size, bool bold = false) {
+    cairo_select_font_face(cr, Font, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+}
+
+double textWidth(cairo_t* cr, const std::string& text) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+void text(cairo_t* cr, double x, double baseline, const std::string& s, Rgb c) {
+    setColour(cr, c);
+    cairo_move_to(cr, x, baseline);
+    cairo_show_text(cr, s.c_str());
+}
+
+// A vertical line one pixel wide covering the pixel column of x.
+void vline(cairo_t* cr, double x, double top, double bottom, Rgb c) {
+    setColour(cr, c);
+    cairo_set_line_width(cr, 1);
+    double px = std::floor(x) + 0.5;
+    cairo_move_to(cr, px, top);
+    cairo_line_to(cr, px, bottom);
+    cairo_stroke(cr);
+}
+
+bool isBlackKey(int key) {
+    int pc = key % 12;
+    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+}
+
+Rgb sectionColour(const std::string& name) {
+    if (name.rfind("Intro", 0) == 0) return {0.80, 0.93, 0.80};
+    if (name.rfind("Main", 0) == 0) return {0.82, 0.88, 0.98};
+    if (name.rfind("Fill", 0) == 0) return {0.99, 0.90, 0.78};
+    if (name.rfind("Ending", 0) == 0) return {0.98, 0.82, 0.82};
+    return {0.90, 0.90, 0.90};
+}
+
+// Texts along a lane: each starts at its mark and is left out where it would
+// run into the one before it in the same row.
+void markTexts(cairo_t* cr, const PictureLayout& L, const std::vector<Mark>& marks, double top, int rowCount,
+               double rowStep, Rgb fallback, bool ticks) {
+    std::vector<double> rowEnd(static_cast<size_t>(rowCount), -1e9);
+    int row = 0;
+    for (const Mark& mark : marks) {
+        double x = L.xOf(mark.unit);
+        if (x < L.plotLeft - 0.5 || x > L.plotRight + 0.5) continue;
+        Rgb colour = mark.channel >= 0 ? channelColour(mark.channel) : fallback;
+        if (ticks) {
+            setColour(cr, colour);
+            cairo_move_to(cr, x - 3, top);
+            cairo_line_to(cr, x + 3, top);
+            cairo_line_to(cr, x, top + 5);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        // The first row with room, starting with the one after the last used.
+        for (int tried = 0; tried < rowCount; ++tried) {
+            int r = (row + tried) % rowCount;
+            if (rowEnd[static_cast<size_t>(r)] < x) {
+                double baseline = top + (ticks ? 13 : 9) + r * rowStep;
+                text(cr, x + (ticks ? 1 : 2), baseline, mark.text, colour);
+                rowEnd[static_cast<size_t>(r)] = x + textWidth(cr, mark.text) + 6;
+                row = (r + 1) % rowCount;
+                break;
+            }
+        }
+    }
+}
+
+void drawTitle(cairo_t* cr, const Picture& pic) {
+    font(cr, 15, true);
+    text(cr, 8, 24, pic.title, Ink);
+    font(cr, 10.5);
+    double baseline = 42;
+    for (const std::string& line : pic.titleLines) {
+        text(cr, 8, baseline, line, {0.25, 0.25, 0.25});
+        baseline += 14;
+    }
+}
+
+void drawSections(cairo_t* cr, const Picture& pic) {
+    const PictureLayout& L = pic.layout;
+    font(cr, 9, true);
+    for (const Section& section : pic.sections) {
+        double x0 = std::max(L.xOf(section.from), L.plotLeft);
+        double x1 = std::min(L.xOf(section.to), L.plotRight);
+        if (x1 <= x0) continue;
+        Rgb c = sectionColour(section.name);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.6);
+        cairo_rectangle(cr, x0, L.plotTop, x1 - x0, L.plotBottom - L.plotTop);
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_rectangle(cr, x0, L.plotTop, x1 - x0, L.rulerTop - L.plotTop);
+        cairo_clip(cr);
+        text(cr, x0 + 3, L.plotTop + 12, section.name, Ink);
+        cairo_restore(cr);
+        vline(cr, x0, L.plotTop, L.plotBottom, {0.45, 0.45, 0.45});
+    }
+}
+
+void drawRollBackground(cairo_t* cr, const Picture& pic) {
+    const PictureLayout& L = pic.layout;
+    double width = L.plotRight - L.plotLeft;
+    font(cr, 8);
+    for (int key = L.highKey; key >= L.lowKey; --key) {
+        double y = L.yOfKey(key);
+        if (isBlackKey(key)) fillRect(cr, L.plotLeft, y, width, L.rowHeight, BlackKeyRow);
+        if (key % 12 == 0) {
+            fillRect(cr, L.plotLeft, y + L.rowHeight - 1, width, 1, {0.87, 0.87, 0.87});
+            text(cr, L.plotLeft - 24, y + L.rowHeight, NoteName(key), Ink);
+        }
+    }
+    for (size_t i = 0; i < L.drumKeys.size(); ++i) {
+        double y = L.drumTop + static_cast<double>(i) * L.drumRowHeight;
+        if (i % 2 == 1) fillRect(cr, L.plotLeft, y, width, L.drumRowHeight, BlackKeyRow);
+        if (L.drumRowHeight >= 7) {
+            cairo_save(cr);
+            cairo_rectangle(cr, 0, y, L.plotLeft - 2, L.drumRowHeight);
+            cairo_clip(cr);
+            text(cr, 8, y + L.drumRowHeight - 1.5, pic.drumNames[i], Ink);
+            cairo_restore(cr);
+        }
+    }
+    if (!L.drumKeys.empty()) fillRect(cr, L.plotLeft, L.drumTop - 2, width, 1, {0.6, 0.6, 0.6});
+}
+
+void drawBars(cairo_t* cr, const Picture& pic) {
+    const PictureLayout& L = pic.layout;
+    font(cr, 9);
+    double gridTop = L.rulerTop + 15;
+    // Numbers on every `every`-th line, at least 30 pixels apart.
+    int every = 1;
+    double spacing = pic.bars.size() >= 2 ? L.xOf(pic.bars[1].first) - L.xOf(pic.bars[0].first) : 100;
+    if (spacing > 0)
+        while (spacing * every < 30) every *= 2;
+    double lastLabel = -1e9;
+    for (size_t i = 0; i < pic.bars.size(); ++i) {
+        const auto& [unit, number] = pic.bars[i];
+        double x = L.xOf(unit);
+        if (x < L.plotLeft - 0.5 || x > L.plotRight + 0.5) continue;
+        vline(cr, x, gridTop, L.plotBottom, Grid);
+        if (i % static_cast<size_t>(every) == 0 && x - lastLabel >= 28) {
+            vline(cr, x, L.rulerTop + 3, gridTop, {0.4, 0.4, 0.4});
+            text(cr, x + 2, L.rulerTop + 11, L.seconds ? strFormat("%is", number) : strFormat("%i", number), Ink);
+            lastLabel = x;
+        }
+    }
+    font(cr, 8, true);
+    for (const Mark& meter : pic.meters) {
+        double x = L.xOf(meter.unit);
+        if (x < L.plotLeft - 0.5 || x > L.plotRight + 0.5) continue;
+        text(cr, x + 2, L.rulerTop + 20, meter.text, {0.70, 0.10, 0.10});
+    }
+}
+
+void drawCells(cairo_t* cr, const Picture& pic) {
+    const PictureLayout& L = pic.layout;
+    const int cols = L.columns();
+    const int melodicRows = L.highKey >= L.lowKey ? L.highKey - L.lowKey + 1 : 0;
+    for (int row = 0; row < pic.rowCount(); ++row) {
+        double y = row < melodicRows ? L.rollTop + row * L.rowHeight
+                                     : L.drumTop + (row - melodicRows) * L.drumRowHeight;
+        double h = row < melodicRows ? L.rowHeight : L.drumRowHeight;
+        if (h > 3) h -= 1;  // a gap between the rows
+        int c = 0;
+        while (c < cols) {
+            const Cell& first = pic.cell(row, c);
+            if (first.channel < 0) {
+                ++c;
+                continue;
+            }
+            int end = c + 1;
+            while (end < cols) {
+                const Cell& next = pic.cell(row, end);
+                if (next.channel != first.channel || next.velocity != first.velocity || next.onset) break;
+                ++end;
+            }
+            // Velocity as shade: soft notes pale, loud ones in the full colour.
+            Rgb colour = mix(White, channelColour(first.channel), 0.3 + 0.7 * first.velocity / 127.0);
+            fillRect(cr, L.plotLeft + c, y, end - c, h, colour);
+            c = end;
+        }
+    }
+}
+
+void laneFrame(cairo_t* cr, const PictureLayout& L, const Lane& lane) {
+    fillRect(cr, L.plotLeft, lane.top, L.plotRight - L.plotLeft, lane.height, LaneBackground);
+    font(cr, 9);
+    text(cr, 8, lane.top + 11, lane.label, Ink);
+}
+
+void drawTempo(cairo_t* cr, const Picture& pic, const Lane& lane) {
+    const PictureLayout& L = pic.layout;
+    if (pic.tempo.empty()) return;
+    double lo = pic.tempo.front().value, hi = lo;
+    for (const Step& step : pic.tempo) {
+        lo = std::min(lo, step.value);
+        hi = std::max(hi, step.value);
+    }
+    font(cr, 8);
+    text(cr, 8, lane.top + 22, hi - lo < 0.05 ? strFormat("%.4g bpm", lo) : strFormat("%.4g-%.4g bpm", lo, hi),
+         {0.4, 0.4, 0.4});
+    if (hi - lo < 1e-9) {
+        lo -= 10;
+        hi += 10;
+    }
+    auto yOf = [&](double bpm) { return lane.top + lane.height - 3 - (bpm - lo) / (hi - lo) * (lane.height - 6); };
+    cairo_save(cr);
+    cairo_rectangle(cr, L.plotLeft, lane.top, L.plotRight - L.plotLeft, lane.height);
+    cairo_clip(cr);
+    setColour(cr, {0.75, 0.10, 0.10});
+    cairo_set_line_width(cr, 1.5);
+    double x = L.xOf(pic.tempo.front().unit);
+    cairo_move_to(cr, std::max(x, L.plotLeft - 2), yOf(pic.tempo.front().value));
+    for (size_t i = 1; i < pic.tempo.size(); ++i) {
+        double next = L.xOf(pic.tempo[i].unit);
+        cairo_line_to(cr, next, yOf(pic.tempo[i - 1].value));
+        cairo_line_to(cr, next, yOf(pic.tempo[i].value));
+    }
+    cairo_line_to(cr, L.plotRight + 2, yOf(pic.tempo.back().value));
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void drawController(cairo_t* cr, const Picture& pic, const Lane& lane, size_t index) {
+    const PictureLayout& L = pic.layout;
+    cairo_set_line_width(cr, 1);
+    for (int channel = 0; channel < 16; ++channel) {
+        const auto& values = pic.controllers[index][static_cast<size_t>(channel)];
+        if (values.empty()) continue;
+        auto yOf = [&](int v) { return lane.top + lane.height - 2 - v / 127.0 * (lane.height - 4) + 0.5; };
+        setColour(cr, channelColour(channel));
+        int current = -1;
+        for (size_t c = 0; c < values.size(); ++c) {
+            int v = values[c];
+            if (v < 0) continue;
+            double x = L.plotLeft + static_cast<double>(c);
+            if (current < 0) cairo_move_to(cr, x, yOf(v));
+            else {
+                cairo_line_to(cr, x, yOf(current));
+                cairo_line_to(cr, x, yOf(v));
+            }
+            current = v;
+        }
+        if (current >= 0) {
+            cairo_line_to(cr, L.plotRight, yOf(current));
+            cairo_stroke(cr);
+        }
+    }
+}
+
+void drawSysEx(cairo_t* cr, const Picture& pic, const Lane& lane) {
+    const PictureLayout& L = pic.layout;
+    for (size_t c = 0; c < pic.sysex.size(); ++c) {
+        auto [family, count] = pic.sysex[c];
+        if (count == 0) continue;
+        // One message fills half the lane; many reach the top.
+        double h = std::min(1.0, 0.5 + 0.1 * std::log2(static_cast<double>(count))) * lane.height;
+        fillRect(cr, L.plotLeft + static_cast<double>(c), lane.top + lane.height - h, 1, h, familyColour(family));
+    }
+}
+
+void drawLyrics(cairo_t* cr, const Picture& pic, const Lane& lane) {
+    const PictureLayout& L = pic.layout;
+    uint32_t most = 0;
+    for (uint32_t n : pic.lyrics) most = std::max(most, n);
+    if (most == 0) return;
+    for (size_t c = 0; c < pic.lyrics.size(); ++c) {
+        if (pic.lyrics[c] == 0) continue;
+        double h = std::max(2.0, (lane.height - 2) * pic.lyrics[c] / most);
+        fillRect(cr, L.plotLeft + static_cast<double>(c), lane.top + lane.height - h, 1, h, {0.55, 0.25, 0.65});
+    }
+}
+
+void drawLanes(cairo_t* cr, const Picture& pic) {
+    const PictureLayout& L = pic.layout;
+    for (const Lane& lane : L.lanes) {
+        cairo_save(cr);
+        cairo_rectangle(cr, L.plotLeft, lane.top, L.plotRight - L.plotLeft, lane.height);
+        cairo_clip(cr);
+        font(cr, 8);
+        switch (lane.kind) {
+            case LaneKind::Tempo: break;
+            case LaneKind::Volume: drawController(cr, pic, lane, 0); break;
+            case LaneKind::Expression: drawController(cr, pic, lane, 1); break;
+            case LaneKind::Pan: drawController(cr, pic, lane, 2); break;
+            case LaneKind::Programs: markTexts(cr, L, pic.programs, lane.top, 2, 11, Ink, true); break;
+            case LaneKind::SysEx: drawSysEx(cr, pic, lane); break;
+            case LaneKind::Texts:
+                markTexts(cr, L, pic.markers, lane.top + 1, 1, 0, Ink, false);
+                markTexts(cr, L, pic.chords, lane.top + 15, 1, 0, {0.05, 0.25, 0.65}, false);
+                break;
+            case LaneKind::Lyrics: drawLyrics(cr, pic, lane); break;
+        }
+        cairo_restore(cr);
+        if (lane.kind == LaneKind::Tempo) drawTempo(cr, pic, lane);
+    }
+}
+
+void drawLegend(cairo_t* cr, const Picture& pic) {
+    const PictureLayout& L = pic.layout;
+    font(cr, 9);
+    double x = 8, y = L.legendTop;
+    for (const auto& [channel, name] : pic.legend) {
+        if (x + 200 > L.width) {
+            x = 8;
+            y += 15;
+        }
+        fillRect(cr, x, y + 2, 10, 10, channelColour(channel));
+        text(cr, x + 14, y + 11, strFormat("ch %i  ", channel + 1) + name, Ink);
+        x += 210;
+    }
+    if (!pic.sysex.empty()) {
+        x = 8;
+        y += 15;
+        text(cr, x, y + 11, "SysEx:", Ink);
+        x += 44;
+        for (int f = 0; f < static_cast<int>(SysExFamily::Count); ++f) {
+            auto family = static_cast<SysExFamily>(f);
+            fillRect(cr, x, y + 2, 10, 10, familyColour(family));
+            text(cr, x + 14, y + 11, sysExFamilyName(family), Ink);
+            x += 22 + textWidth(cr, sysExFamilyName(family));
+        }
+    }
+}
+
+// Writes to a temporary file beside `path` and renames it, so a failed
+// write leaves nothing behind.
+bool finish(cairo_surface_t* surface, const std::string& temporary, const std::string& path, std::string& error) {
+    cairo_surface_finish(surface);
+    cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = cairo_status_to_string(status);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Rgb channelColour(int channel) { return ChannelColours[channel & 15]; }
+
+Rgb familyColour(SysExFamily family) {
+    size_t index = static_cast<size_t>(family);
+    return index < std::size(FamilyColours) ? FamilyColours[index] : FamilyColours[std::size(FamilyColours) - 1];
+}
+
+void drawPicture(cairo_t* cr, const Picture& pic) {
+    const PictureLayout& L = pic.layout;
+    cairo_save(cr);
+    fillRect(cr, 0, 0, L.width, L.height, White);
+    for (const Lane& lane : L.lanes) laneFrame(cr, L, lane);
+    drawRollBackground(cr, pic);
+    drawSections(cr, pic);
+    drawBars(cr, pic);
+    drawCells(cr, pic);
+    drawLanes(cr, pic);
+    drawTitle(cr, pic);
+    drawLegend(cr, pic);
+    cairo_restore(cr);
+}
+
+bool savePicture(const Picture& pic, const std::string& path, std::string& error) {
+    std::optional<PictureFormat> format = pictureFormatOf(path);
+    if (!format) {
+        error = "the picture's name must end in .png, .svg or .pdf";
+        return false;
+    }
+    std::string temporary = path + strFormat(".%i.part", static_cast<int>(::getpid()));
+    const double w = pic.layout.width, h = pic.layout.height;
+    cairo_surface_t* surface = nullptr;
+    switch (*format) {
+        case PictureFormat::Png:
+            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pic.layout.width, pic.layout.height);
+            break;
+        case PictureFormat::Svg: surface = cairo_svg_surface_create(temporary.c_str(), w, h); break;
+        case PictureFormat::Pdf: surface = cairo_pdf_surface_create(temporary.c_str(), w, h); break;
+    }
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        error = cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface);
+    drawPicture(cr, pic);
+    cairo_status_t drawn = cairo_status(cr);
+    cairo_destroy(cr);
+    if (drawn != CAIRO_STATUS_SUCCESS) {
+        error = cairo_status_to_string(drawn);
+        cairo_surface_destroy(surface);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (*format == PictureFormat::Png) {
+        cairo_status_t written = cairo_surface_write_to_png(surface, temporary.c_str());
+        if (written != CAIRO_STATUS_SUCCESS) {
+            error = written == CAIRO_STATUS_WRITE_ERROR ? std::string(std::strerror(errno ? errno : EIO))
+                                                        : cairo_status_to_string(written);
+            cairo_surface_destroy(surface);
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    return finish(surface, temporary, path, error);
+}
+
+}  // namespace seqlens::picture
