@@ -345,7 +345,7 @@ TEST(LineBuilder, LongTextsAndManyFieldsArriveInOrder) {
         LineBuilder b(out);
         for (int i = 0; i < 100; ++i) {
             b.text("<").zeroPadded(i, 3).ch('>').cstr("name");
-            char field[16];
+            char field[32];
             std::snprintf(field, sizeof field, "<%3.3d>name", i);
             expected += field;
             if (i % 25 == 0) {
