@@ -14,5 +14,6 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DSEQLENS_BUILD_APP=OFF -D
     -DSEQLENS_WERROR=ON -DCMAKE_CXX_FLAGS="$flags -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build "$build" -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
