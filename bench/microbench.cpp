@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bench/smf_generator.h"
-#include "core/protocol.h"
-#include "core/source.h"
+#include "render/protocol.h"
+#include "reader/source.h"
 #include "core/text.h"
 
 using namespace seqlens;

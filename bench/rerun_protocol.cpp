@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/protocol.h"
-#include "core/source.h"
+#include "render/protocol.h"
+#include "reader/source.h"
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "core/source.h"
+#include "reader/source.h"
 #include "events/channel_events.h"
 #include "events/meta_events.h"
 #include "refdata/gm_names.h"

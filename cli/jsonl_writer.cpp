@@ -8,9 +8,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "core/chunk_events.h"
-#include "core/source.h"
-#include "core/summary.h"
+#include "events/chunk_events.h"
+#include "reader/source.h"
+#include "render/summary.h"
 #include "events/channel_events.h"
 #include "events/meta_events.h"
 #include "events/names.h"

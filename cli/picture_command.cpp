@@ -8,7 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/source_report.h"
-#include "core/source.h"
+#include "reader/source.h"
 #include "core/text.h"
 #include "picture/picture.h"
 #include "refdata/instrument_definition.h"

@@ -1,6 +1,6 @@
-#include "core/chunk_events.h"
+#include "events/chunk_events.h"
 
-#include "core/style_chunks.h"
+#include "events/style_chunks.h"
 #include "core/text.h"
 
 namespace seqlens {

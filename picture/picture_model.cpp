@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "core/chunk_events.h"
-#include "core/source.h"
+#include "events/chunk_events.h"
+#include "reader/source.h"
 #include "core/text.h"
 #include "events/channel_events.h"
 #include "events/meta_events.h"

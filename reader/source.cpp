@@ -1,4 +1,4 @@
-#include "core/source.h"
+#include "reader/source.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "core/chunk_events.h"
+#include "events/chunk_events.h"
 #include "core/text.h"
 #include "events/channel_events.h"
 #include "events/meta_events.h"

@@ -1,4 +1,4 @@
-#include "core/protocol.h"
+#include "render/protocol.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/source.h"
-#include "core/summary.h"
+#include "reader/source.h"
+#include "render/summary.h"
 #include "core/text.h"
 #include "refdata/instrument_definition.h"
 

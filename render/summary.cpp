@@ -1,12 +1,12 @@
-#include "core/summary.h"
+#include "render/summary.h"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
 #include "core/event.h"
-#include "core/protocol.h"
-#include "core/source.h"
+#include "render/protocol.h"
+#include "reader/source.h"
 #include "core/text.h"
 
 namespace seqlens {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/chunk_events.h"
-#include "core/style_chunks.h"
+#include "events/chunk_events.h"
+#include "events/style_chunks.h"
 #include "tests/test_helpers.h"
 #include "tests/corpus.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/arena.h"
-#include "core/chunk_events.h"
+#include "events/chunk_events.h"
 #include "core/text.h"
 #include "events/channel_events.h"
 #include "events/meta_events.h"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <memory>
 
-#include "core/source.h"
+#include "reader/source.h"
 #include "picture/picture.h"
 #include "refdata/instrument_definition.h"
 #include "picture/picture_text.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "core/chunk_events.h"
+#include "events/chunk_events.h"
 #include "core/text.h"
 #include "events/channel_events.h"
 #include "events/meta_events.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/summary.h"
+#include "render/summary.h"
 #include "tests/test_helpers.h"
 #include "tests/corpus.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/protocol.h"
+#include "render/protocol.h"
 #include "core/source_context.h"
 
 namespace seqlens {
