@@ -416,7 +416,7 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         std::filesystem::create_directories(target.parent_path(), ec);
         // The protocol replaces an earlier one only when it is complete.
         CProtocolFile protocol(target.string(), quiet);
-        if (protocol.state() == 0 && protocol.replace()) {
+        if (protocol.isOpen() && protocol.replace()) {
             if (sameOptions(settings.protocolOptions, full)) {
                 Tee both(protocol, summary);
                 done = runAnalysis(source, both, full);
@@ -428,7 +428,7 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         } else {
             done = runAnalysis(source, summary, full);
         }
-        if (protocol.state() != 0) row.protocolFailure = target.string() + ": the protocol could not be written";
+        if (!protocol.isOpen()) row.protocolFailure = target.string() + ": the protocol could not be written";
         else if (protocol.failed()) row.protocolFailure = protocol.failure();
     } else {
         done = runAnalysis(source, summary, full);

@@ -183,14 +183,14 @@ private:
 
 void JsonLines::fields(const CMidiEvent& e) {
     text("kind", jsonKindName(e));
-    int16_t type = e.typeCode();
-    if (type == 21) {
+    int16_t type = e.kindCode();
+    if (type == KindCode::Meta) {
         metaFields(static_cast<const CMetaEvent&>(e));
         return;
     }
-    if (type == 1 || type == 2) {
+    if (type == KindCode::FileHeader || type == KindCode::ChunkHeader) {
         text("chunk", std::string_view(reinterpret_cast<const char*>(e.data()), e.length() < 4 ? 0 : 4));
-        if (type == 1) {
+        if (type == KindCode::FileHeader) {
             const auto& header = static_cast<const CMThdEvent&>(e);
             number("format", e.byteAt(8) * 256 + e.byteAt(9));
             number("tracks", header.numberOfTracks());
@@ -198,7 +198,7 @@ void JsonLines::fields(const CMidiEvent& e) {
         }
         return;
     }
-    if (type == 6) {
+    if (type == KindCode::ControlChange) {
         // An RPN or NRPN: the controllers gathered into one parameter change.
         if (const auto* group = dynamic_cast<const CParameterNumberEvent*>(&e)) {
             bool registered = dynamic_cast<const CRpnEvent*>(group) != nullptr;
@@ -219,7 +219,7 @@ void JsonLines::fields(const CMidiEvent& e) {
         channelFields(e, type);
         return;
     }
-    if (type == 10) {
+    if (type == KindCode::SysEx) {
         sysExFields(e);
         return;
     }

@@ -98,7 +98,6 @@ struct SummaryState {
     int32_t sysEx = 0;
     int32_t chunkCount = 0;       // MTrk, XFIH, XFKM, CASM, OTSc, FNRc headers read
     int32_t styleMarkers = 0;     // formatting: markers "SFF1"/"SInt"
-    int32_t chordCount = 0;
     std::string songName;         // formatting: track name of the first track
     std::string copyright;        // formatting
     bool xf = false;              // formatting: XF version event

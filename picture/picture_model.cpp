@@ -22,14 +22,15 @@ namespace seqlens::picture {
 
 namespace {
 
-// Meta codes of the events the picture reads.
-constexpr int16_t TrackNameCode = 25;
-constexpr int16_t LyricCode = 27;
-constexpr int16_t MarkerCode = 28;
-constexpr int16_t EndOfTrackCode = 32;
-constexpr int16_t TempoCode = 33;
-constexpr int16_t TimeSignatureCode = 35;
-constexpr int16_t SequencerSpecificCode = 37;
+// Meta kind codes of the events the picture reads.
+constexpr int16_t TrackNameCode = metaKindCodeOf(EventKind::TrackName);
+constexpr int16_t LyricCode = metaKindCodeOf(EventKind::Lyric);
+constexpr int16_t MarkerCode = metaKindCodeOf(EventKind::Marker);
+constexpr int16_t EndOfTrackCode = metaKindCodeOf(EventKind::EndOfTrack);
+constexpr int16_t TempoCode = metaKindCodeOf(EventKind::Tempo);
+constexpr int16_t TimeSignatureCode = metaKindCodeOf(EventKind::TimeSignature);
+constexpr int16_t SequencerSpecificCode = metaKindCodeOf(EventKind::SequencerSpecific);
+static_assert(TrackNameCode == 25 && EndOfTrackCode == 32 && SequencerSpecificCode == 37);
 
 // The controllers of the three controller lanes, in lane order.
 constexpr uint8_t LaneControllers[3] = {7, 11, 10};
@@ -150,7 +151,7 @@ struct Survey {
 };
 
 bool isChunkHeader(const CMidiEvent& event) {
-    return (event.categoryMask() & Category::EndOfTrack) && event.metaCode() != EndOfTrackCode;
+    return (event.categoryMask() & Category::EndOfTrack) && event.metaKindCode() != EndOfTrackCode;
 }
 
 Survey survey(CMidiSource& source) {
@@ -174,7 +175,7 @@ Survey survey(CMidiSource& source) {
         } else if (category & Category::SysEx) {
             s.sysex = true;
         } else if (category & Category::MetaGroup) {
-            switch (event.metaCode()) {
+            switch (event.metaKindCode()) {
                 case TimeSignatureCode: {
                     const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
                     s.meterChanges.push_back({int64_t{event.time().bar}, signature.newNumerator(),
@@ -543,7 +544,7 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
             continue;
         }
         if (!(category & Category::MetaGroup)) continue;
-        switch (event.metaCode()) {
+        switch (event.metaKindCode()) {
             case TimeSignatureCode:
                 denominator = static_cast<const CTimeSignatureEvent&>(event).newDenominator();
                 break;

@@ -215,7 +215,11 @@ private:
     // Moves whole bars (frames) out of a tick count grown large, so that the
     // count handed to the events fits their 32 bits.
     void foldTicks();
-    void chunkWalk(uint32_t p);
+    // After an End of Track: lists the chunk headers that follow, reading a
+    // CASM chunk whole and stepping into an OTSc chunk, up to the next chunk
+    // read as a track (MTrk, XFIH, XFKM), the end of the file, an FNRc or an
+    // unknown chunk.
+    void readToNextTrack(uint32_t p);
     void dispatch(uint32_t p, uint8_t status);
     void controller(uint32_t p, CControlChangeEvent& event);
     void completion(ChannelVoiceState& state, bool nrpn);
@@ -225,10 +229,13 @@ private:
         void* room = consumer_ && !outlivesItsTurn<E>() ? transientRoom(sizeof(E), alignof(E)) : nullptr;
         bool transient = room != nullptr;
         if (!room) room = src_.arena_.allocate(sizeof(E), alignof(E));
-        E* event = new (room) E(ctx_, p, static_cast<int32_t>(ticks_), item_.data(),
-                                static_cast<int32_t>(item_.size()), statusInFile_, eventBarOffset());
+        E* event = new (room) E(ctx_, origin(p, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_));
         list(event, transient, here());
         return *event;
+    }
+    // An event at `p` of these bytes, at the time reading has reached.
+    EventOrigin origin(uint32_t p, const uint8_t* bytes, int32_t length, bool statusInFile) const {
+        return {p, static_cast<int32_t>(ticks_), bytes, length, statusInFile, eventBarOffset()};
     }
     // The chunk being read and its tick count so far.
     EventPlace here() const { return {ctx_.summary.chunkCount, ctx_.trackTickCount}; }
@@ -590,7 +597,7 @@ void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
         case 0x21: add<CMidiPortEvent>(p); return;
         case 0x2F:
             add<CEndOfTrackEvent>(p);
-            chunkWalk(p);
+            readToNextTrack(p);
             return;
         case 0x51: add<CTempoEvent>(p); return;
         case 0x54: add<CSmpteOffsetEvent>(p); return;
@@ -639,7 +646,7 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
     auto startGroup = [&](auto*& pending, EventPlace& place) {
         using Group = std::remove_pointer_t<std::remove_reference_t<decltype(pending)>>;
         if (!pending) {
-            pending = src_.create<Group>(ctx_, p, static_cast<int32_t>(ticks_), item_.data(), 1, false, eventBarOffset());
+            pending = src_.create<Group>(ctx_, origin(p, item_.data(), 1, false));
             place = here();
         }
         return pending;
@@ -692,7 +699,7 @@ void CMidiSource::Reader::chunkBegins(size_t at, ChunkId id) {
     if (length > held) cut(std::string(header, header + 4) + " chunk", at, true, true, length, held);
 }
 
-void CMidiSource::Reader::chunkWalk(uint32_t p) {
+void CMidiSource::Reader::readToNextTrack(uint32_t p) {
     for (;;) {
         size_t at = pos_;
         ChunkId id = readChunkHeader();

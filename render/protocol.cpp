@@ -82,7 +82,7 @@ std::string nameOf(const std::string& path) {
 CProtocolFile::CProtocolFile(const std::string& path, MessageSink& sink, std::chrono::milliseconds wait)
     : path_(path), named_(path), unwinding_(std::uncaught_exceptions()) {
     if (path.empty() || !open(path, sink, wait)) {
-        state_ = 1;
+        open_ = false;
         path_.clear();
     }
 }
@@ -149,7 +149,7 @@ long CProtocolFile::length() const {
 
 void CProtocolFile::writeLine(const std::string& text) {
     if (fd_ < 0) {
-        state_ = 1;
+        open_ = false;
         return;
     }
     if (failed()) return;
@@ -189,7 +189,7 @@ void appendCrLf(std::string& out, std::string_view text) {
 
 void CProtocolFile::writeLines(std::string_view lines) {
     if (fd_ < 0) {
-        state_ = 1;
+        open_ = false;
         return;
     }
     if (failed()) return;
@@ -199,7 +199,7 @@ void CProtocolFile::writeLines(std::string_view lines) {
 
 void CProtocolFile::write(std::string_view bytes) {
     if (fd_ < 0) {
-        state_ = 1;
+        open_ = false;
         return;
     }
     if (failed()) return;

@@ -9,9 +9,8 @@
 
 namespace seqlens {
 
-SysExEvent::SysExEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                       int32_t length, bool statusInFile, int32_t barOffset)
-    : CMidiEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+SysExEvent::SysExEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CMidiEvent(ctx, origin) {
     ++ctx.summary.sysEx;
 }
 

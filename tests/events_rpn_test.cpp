@@ -185,8 +185,8 @@ TEST(ParameterNumberLines, AnIncompleteEventAskedForItsTextSaysSo) {
     SourceContext& ctx = source->context();
     ctx.env.sink = &sink;
     const uint8_t status[] = {0xB0};
-    CRpnEvent rpn(ctx, 0, 0, status, 1, false, 0);
-    CNrpnEvent nrpn(ctx, 0, 0, status, 1, false, 0);
+    CRpnEvent rpn(ctx, EventOrigin{0, 0, status, 1, false, 0});
+    CNrpnEvent nrpn(ctx, EventOrigin{0, 0, status, 1, false, 0});
     EXPECT_EQ(rpn.lineText(ctx), "");
     EXPECT_EQ(nrpn.lineText(ctx), "");
     EXPECT_EQ(sink.messages, (std::vector<std::string>{"RPN not complete", "NRPN not complete"}));

@@ -517,7 +517,8 @@ TEST(InstrumentDefinitionText, TheChosenDefinitionIsFoundByItsHeaderNotByItsName
 // program change line would show them.
 class NamedProgramProbe final : public CMidiEvent {
 public:
-    NamedProgramProbe(SourceContext& ctx, const uint8_t* bytes) : CMidiEvent(ctx, 0, 0, bytes, 2, true, 0) {}
+    NamedProgramProbe(SourceContext& ctx, const uint8_t* bytes)
+        : CMidiEvent(ctx, EventOrigin{0, 0, bytes, 2, true, 0}) {}
 
 private:
     void buildLine(SourceContext& ctx, std::string& line) override {
