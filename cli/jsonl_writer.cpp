@@ -175,9 +175,8 @@ private:
     Writer json_;
     std::string hex_;
     bool fresh_ = false;
-    // Names looked up again for the fields: their facts and messages were
-    // recorded when the lines were built, so these lookups keep theirs here.
-    SummaryState lookupFacts_;
+    // Names looked up again for the fields: their messages were told when
+    // the lines were built, so these lookups keep theirs here.
     NullMessageSink quiet_;
 };
 
@@ -208,8 +207,8 @@ void JsonLines::fields(const CMidiEvent& e) {
             number("value", group->dataValue());
             if (InstrumentDefinitionFile* names = definition()) {
                 std::string name = registered
-                                       ? names->LookupRpnName(group->parameterNumber(), lookupFacts_, quiet_)
-                                       : names->LookupNrpnName(group->parameterNumber(), lookupFacts_, quiet_);
+                                       ? names->LookupRpnName(group->parameterNumber(), quiet_)
+                                       : names->LookupNrpnName(group->parameterNumber(), quiet_);
                 text("parameter_name", name);
             }
             return;
@@ -254,8 +253,7 @@ void JsonLines::channelFields(const CMidiEvent& e, int16_t type) {
             const auto& on = static_cast<const CNoteOnEvent&>(e);
             if (names && on.bank.isPercussion()) {
                 PatchNames found;
-                names->LookupPatchNames(on.bank.bankNumber(), on.bank.program, e.byteAt(1), found, lookupFacts_,
-                                        quiet_);
+                names->LookupPatchNames(on.bank.bankNumber(), on.bank.program, e.byteAt(1), found, quiet_);
                 text("key_name", found.note);
             }
             return;
@@ -280,7 +278,7 @@ void JsonLines::channelFields(const CMidiEvent& e, int16_t type) {
             }
             if (names) {
                 PatchNames found;
-                names->LookupPatchNames(bank.bankNumber(), bank.program, -1, found, lookupFacts_, quiet_);
+                names->LookupPatchNames(bank.bankNumber(), bank.program, -1, found, quiet_);
                 text("bank_name", found.bank);
                 text("program_name", found.patch);
             } else {
@@ -354,9 +352,10 @@ void JsonLines::sysExFields(const CMidiEvent& e) {
     text("manufacturer", manufacturerText(id));
     number("manufacturer_id", id);
     text("family", sysExFamily(body, count));
-    if (fresh_ && ctx_.decoder && !ctx_.decoder->parameterName().empty()) {
-        text("parameter", ctx_.decoder->parameterName());
-        text("value_text", ctx_.decoder->parameterValue());
+    const SysExDecoder* decoder = source_.sysExDecoder();
+    if (fresh_ && decoder && !decoder->parameterName().empty()) {
+        text("parameter", decoder->parameterName());
+        text("value_text", decoder->parameterValue());
     }
     key("bytes");
     json_.StartArray();

@@ -1,6 +1,6 @@
 // Everything one parsed source keeps while it is read and while its protocol
 // is written: time base, latest time, summary counters and flags, file kind,
-// and the SysEx decoder with its memory. Owned by the CMidiSource, so two
+// and the SysEx decoder its lines use. Owned by the CMidiSource, so two
 // sources can be analysed side by side.
 #pragma once
 
@@ -16,7 +16,7 @@ namespace seqlens {
 
 class InstrumentDefinitionFile;
 class EffectDefinitionFile;
-class SysExDecoder;
+struct SourceContext;
 
 enum class FileKind : int { Other = 0, Midi = 1, Style = 2, SysExBank = 3 };
 
@@ -131,6 +131,16 @@ struct AnalysisEnvironment {
     bool keepPlaces = false;
 };
 
+// Describes a SysEx message for its line. The SysEx decoders implement it;
+// the source that is read owns the one its lines use, which remembers from
+// message to message what the decoders need (the effect types chosen).
+class SysExDescriber {
+public:
+    virtual ~SysExDescriber() = default;
+    // `bytes` start with F0, `count` includes it.
+    virtual std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) = 0;
+};
+
 struct SourceContext {
     SourceContext();
     ~SourceContext();
@@ -148,7 +158,9 @@ struct SourceContext {
     uint32_t dataOffset = 0;      // bytes of the file before the data read (a RIFF wrapper)
     SummaryState summary;
     AnalysisEnvironment env;
-    std::unique_ptr<SysExDecoder> decoder;
+    // The source's SysEx decoder; without one (a context of no source) each
+    // message is described on its own.
+    SysExDescriber* decoder = nullptr;
 
     // The sink of the environment, or one that drops messages.
     MessageSink& sink();

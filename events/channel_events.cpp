@@ -63,7 +63,8 @@ namespace {
 PatchNames lookupPatch(InstrumentDefinitionFile& definition, SourceContext& ctx, const BankProgram& bank,
                        int32_t note) {
     PatchNames names;
-    definition.LookupPatchNames(bank.bankNumber(), bank.program, note, names, ctx.summary, ctx.sink());
+    definition.LookupPatchNames(bank.bankNumber(), bank.program, note, names, ctx.sink());
+    if (names.unknownPatch) ctx.summary.unknownPatches = true;
     return names;
 }
 

@@ -44,13 +44,19 @@ CNrpnEvent::CNrpnEvent(SourceContext& ctx, const EventOrigin& origin)
 const char* CRpnEvent::kind() const { return "RPN"; }
 
 std::string CRpnEvent::lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const {
-    return definition.LookupRpnName(number, ctx.summary, ctx.sink());
+    bool unknown = false;
+    std::string name = definition.LookupRpnName(number, ctx.sink(), &unknown);
+    if (unknown) ctx.summary.unknownPatches = true;
+    return name;
 }
 
 const char* CNrpnEvent::kind() const { return "NRPN"; }
 
 std::string CNrpnEvent::lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const {
-    return definition.LookupNrpnName(number, ctx.summary, ctx.sink());
+    bool unknown = false;
+    std::string name = definition.LookupNrpnName(number, ctx.sink(), &unknown);
+    if (unknown) ctx.summary.unknownPatches = true;
+    return name;
 }
 
 }  // namespace seqlens

@@ -220,9 +220,8 @@ bool isSectionMarker(const std::string& text) {
 std::string programName(SourceContext& ctx, const BankProgram& bank) {
     if (InstrumentDefinitionFile* definition = definitionInUse(ctx)) {
         PatchNames names;
-        SummaryState scratch;  // the picture records nothing for the summary
         NullMessageSink quiet;
-        definition->LookupPatchNames(bank.bankNumber(), bank.program, -1, names, scratch, quiet);
+        definition->LookupPatchNames(bank.bankNumber(), bank.program, -1, names, quiet);
         if (!names.patch.empty()) return names.patch;
     }
     if (bank.isPercussion()) return strFormat("Drum kit %i", bank.program + 1);
@@ -233,9 +232,8 @@ std::string programName(SourceContext& ctx, const BankProgram& bank) {
 std::string drumKeyName(SourceContext& ctx, int key, const BankProgram& bank) {
     if (InstrumentDefinitionFile* definition = definitionInUse(ctx)) {
         PatchNames names;
-        SummaryState scratch;
         NullMessageSink quiet;
-        definition->LookupPatchNames(bank.bankNumber(), bank.program, key, names, scratch, quiet);
+        definition->LookupPatchNames(bank.bankNumber(), bank.program, key, names, quiet);
         if (!names.note.empty()) return names.note;
     }
     return gmPercussionName(key);
@@ -576,8 +574,8 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
                 if (meta.payloadAt(2) == 0x01)
                     pic.chords.push_back({unit, -1, ChordName(meta.payloadAt(3), meta.payloadAt(4), false)});
                 else if (meta.payloadAt(2) == 0x02)
-                    pic.chords.push_back({unit, -1, std::string("[") + RehearsalSectionName(meta.payloadAt(3)) + " " +
-                                                        RehearsalVariationName(meta.payloadAt(3)) + "]"});
+                    pic.chords.push_back({unit, -1, std::string("[") + rehearsalSectionName(meta.payloadAt(3)) + " " +
+                                                        rehearsalVariationName(meta.payloadAt(3)) + "]"});
                 break;
             }
             case EndOfTrackCode:

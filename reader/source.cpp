@@ -827,7 +827,8 @@ bool CMidiSource::read(std::span<const uint8_t> bytes, bool opened, EventConsume
         }
     }
     std::span<const uint8_t> data = ctx_.dataOffset > 0 ? std::span<const uint8_t>(unwrapped) : bytes;
-    ctx_.decoder = std::make_unique<SysExDecoder>();
+    decoder_ = std::make_unique<SysExDecoder>();
+    ctx_.decoder = decoder_.get();
     // Every event takes at least two bytes of the file (delta time and one
     // byte), an RPN or NRPN group at least eight, so this never grows; pages
     // of it that stay unused are never touched. Beyond 128 million events
@@ -851,7 +852,7 @@ void CMidiSource::resetTexts() {
     ctx_.summary.unknownPatches = false;
     // Effect parameters are named by the types selected before them in the
     // file; building the lines again starts again with none selected.
-    if (ctx_.decoder) ctx_.decoder->effects = EffectTypeMemory{};
+    if (decoder_) decoder_->effects = EffectTypeMemory{};
     for (CMidiEvent* event : events_) event->resetText();
     texts_.clear();  // no event points into it any more
 }

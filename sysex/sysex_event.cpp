@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/text.h"
@@ -15,11 +16,12 @@ SysExEvent::SysExEvent(SourceContext& ctx, const EventOrigin& origin)
 }
 
 void SysExEvent::buildLine(SourceContext& ctx, std::string& line) {
-    if (!ctx.decoder) ctx.decoder = std::make_unique<SysExDecoder>();
+    std::optional<SysExDecoder> alone;
+    SysExDescriber& decoder = ctx.decoder ? *ctx.decoder : alone.emplace();
     bool bank = ctx.fileKind == FileKind::SysExBank;
     if (bank && length() > 0) {
         // A bank holds the messages as they are sent.
-        line += ctx.decoder->decode(data(), length(), ctx);
+        line += decoder.decode(data(), length(), ctx);
         return;
     }
     // In a MIDI file F0 is followed by a length field, which the decoder does
@@ -41,7 +43,7 @@ void SysExEvent::buildLine(SourceContext& ctx, std::string& line) {
     }
     work[0] = byteAt(0);
     if (rest > 0) std::memcpy(work + 1, data() + i, static_cast<size_t>(rest));
-    line += ctx.decoder->decode(work, rest + 1, ctx);
+    line += decoder.decode(work, rest + 1, ctx);
 }
 
 }  // namespace seqlens

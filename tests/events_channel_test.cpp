@@ -94,9 +94,8 @@ TEST(ChannelLines, SystemMessagesKeepTheirTypeCodes) {
 // The names the chosen definition gives, asked the way the event lines must ask.
 PatchNames namesFor(InstrumentDefinitionFile& ins, int32_t bank, int32_t program, int32_t note) {
     PatchNames names;
-    SummaryState summary;
     NullMessageSink quiet;
-    ins.LookupPatchNames(bank, program, note, names, summary, quiet);
+    ins.LookupPatchNames(bank, program, note, names, quiet);
     return names;
 }
 

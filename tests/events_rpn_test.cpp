@@ -130,10 +130,9 @@ TEST(ParameterNumberLines, WithADefinitionTheParameterIsNamed) {
                      .bytes();
     InstrumentDefinitionFile ins;
     auto source = parse(bytes, "test.mid", AnalysisEnvironment{&ins, true, nullptr, nullptr});
-    SummaryState summary;
     NullMessageSink quiet;
-    std::string rpnName = ins.LookupRpnName(2, summary, quiet);
-    std::string nrpnName = ins.LookupNrpnName(1 * 128 + 8, summary, quiet);
+    std::string rpnName = ins.LookupRpnName(2, quiet);
+    std::string nrpnName = ins.LookupNrpnName(1 * 128 + 8, quiet);
     std::vector<std::string> lines = eventLines(*source, ControlChanges);
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[4], "            \t       \tRPN\t\"" + rpnName + "\"\tdata 8192");
