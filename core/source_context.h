@@ -109,7 +109,44 @@ struct SummaryState {
     bool chords = false;          // formatting: XF chord event
     bool ots = false;             // reader: OTSc chunk
     bool musicFinder = false;     // reader: FNRc chunk
-    bool unknownPatches = false;  // instrument definition lookups
+    bool unknownPatches = false;  // formatting: a name the instrument definition does not know
+};
+
+// Told by each event, as it builds its line, the facts that line shows (the
+// facts marked "formatting" above), so that they come only from lines a run
+// has built.
+class LineFacts {
+public:
+    virtual ~LineFacts() = default;
+    // The track name of chunk `chunk` (1 the first track).
+    virtual void trackName(int32_t chunk, const std::string& name) = 0;
+    virtual void copyright(const std::string& text) = 0;
+    // A marker "SFF1" or "SInt".
+    virtual void styleMarker() = 0;
+    // A cue point "$Lyrc".
+    virtual void lyricsCue() = 0;
+    virtual void xfVersion() = 0;
+    virtual void xfChord() = 0;
+    // A name the instrument definition in use does not know.
+    virtual void unknownName() = 0;
+};
+
+// The summary's observer of the lines: keeps their facts in a SummaryState.
+class SummaryFacts final : public LineFacts {
+public:
+    explicit SummaryFacts(SummaryState& summary) : summary_(summary) {}
+    void trackName(int32_t chunk, const std::string& name) override {
+        if (chunk == 1) summary_.songName = name;
+    }
+    void copyright(const std::string& text) override { summary_.copyright = text; }
+    void styleMarker() override { ++summary_.styleMarkers; }
+    void lyricsCue() override { summary_.lyrics = true; }
+    void xfVersion() override { summary_.xf = true; }
+    void xfChord() override { summary_.chords = true; }
+    void unknownName() override { summary_.unknownPatches = true; }
+
+private:
+    SummaryState& summary_;
 };
 
 // Told now and then by the reader (bytes read of the file's bytes) and the
@@ -157,6 +194,8 @@ struct SourceContext {
     int64_t trackTickCount = 0;   // ticks of the last chunk read, from its start
     uint32_t dataOffset = 0;      // bytes of the file before the data read (a RIFF wrapper)
     SummaryState summary;
+    // Told the facts of every line as it is built: the summary's observer.
+    SummaryFacts lineFacts{summary};
     AnalysisEnvironment env;
     // The source's SysEx decoder; without one (a context of no source) each
     // message is described on its own.

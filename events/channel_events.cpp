@@ -64,7 +64,7 @@ PatchNames lookupPatch(InstrumentDefinitionFile& definition, SourceContext& ctx,
                        int32_t note) {
     PatchNames names;
     definition.LookupPatchNames(bank.bankNumber(), bank.program, note, names, ctx.sink());
-    if (names.unknownPatch) ctx.summary.unknownPatches = true;
+    if (names.unknownPatch) ctx.lineFacts.unknownName();
     return names;
 }
 

@@ -54,7 +54,7 @@ void CTextMetaEvent::buildLine(SourceContext& ctx, std::string& line) {
     record(ctx, text);
 }
 
-void CCopyrightEvent::record(SourceContext& ctx, const std::string& text) { ctx.summary.copyright = text; }
+void CCopyrightEvent::record(SourceContext& ctx, const std::string& text) { ctx.lineFacts.copyright(text); }
 
 CTrackNameEvent::CTrackNameEvent(SourceContext& ctx, const EventOrigin& origin)
     : CTextMetaEvent(ctx, origin),
@@ -62,15 +62,15 @@ CTrackNameEvent::CTrackNameEvent(SourceContext& ctx, const EventOrigin& origin)
 
 void CTrackNameEvent::record(SourceContext& ctx, const std::string& text) {
     name_ = text;
-    if (chunkNumber_ == 1) ctx.summary.songName = name_;
+    ctx.lineFacts.trackName(chunkNumber_, name_);
 }
 
 void CMarkerEvent::record(SourceContext& ctx, const std::string&) {
-    if (payloadStartsWith("SFF1") || payloadStartsWith("SInt")) ++ctx.summary.styleMarkers;
+    if (payloadStartsWith("SFF1") || payloadStartsWith("SInt")) ctx.lineFacts.styleMarker();
 }
 
 void CCuePointEvent::record(SourceContext& ctx, const std::string&) {
-    if (payloadStartsWith("$Lyrc")) ctx.summary.lyrics = true;
+    if (payloadStartsWith("$Lyrc")) ctx.lineFacts.lyricsCue();
 }
 
 void CChannelPrefixEvent::buildLine(SourceContext&, std::string& line) {

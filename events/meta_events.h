@@ -1,7 +1,7 @@
 // Standard meta events (FF 00 .. FF 59) and the sequencer-specific event
 // (FF 7F, XF and keyboard items). Classification comes from the meta type.
-// Some lines record facts for the summary while they are built (song name,
-// copyright, lyrics, style markers, XF and chords).
+// Some lines tell the context's LineFacts what they show while they are built
+// (song name, copyright, lyrics, style markers, XF and chords).
 #pragma once
 
 #include <string>

@@ -46,7 +46,7 @@ const char* CRpnEvent::kind() const { return "RPN"; }
 std::string CRpnEvent::lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const {
     bool unknown = false;
     std::string name = definition.LookupRpnName(number, ctx.sink(), &unknown);
-    if (unknown) ctx.summary.unknownPatches = true;
+    if (unknown) ctx.lineFacts.unknownName();
     return name;
 }
 
@@ -55,7 +55,7 @@ const char* CNrpnEvent::kind() const { return "NRPN"; }
 std::string CNrpnEvent::lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const {
     bool unknown = false;
     std::string name = definition.LookupNrpnName(number, ctx.sink(), &unknown);
-    if (unknown) ctx.summary.unknownPatches = true;
+    if (unknown) ctx.lineFacts.unknownName();
     return name;
 }
 

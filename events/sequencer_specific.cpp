@@ -101,11 +101,11 @@ std::string CSequencerSpecificEvent::xfDetail(SourceContext& ctx) const {
             if (flags & 0x08) detail += "+ Lyric Meta-Event ";
             if (flags & 0x02) detail += "+ Style Message ";
             detail += flags & 0x01 ? "+ Information Header " : "+ Information Header Chunk ";
-            ctx.summary.xf = true;
+            ctx.lineFacts.xfVersion();
             return detail;
         }
         case 0x01:
-            ctx.summary.chords = true;
+            ctx.lineFacts.xfChord();
             return ChordName(payloadAt(3), payloadAt(4), false);  // the bass bytes are not shown
         case 0x02: {
             uint8_t mark = payloadAt(3);

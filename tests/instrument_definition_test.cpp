@@ -522,7 +522,7 @@ private:
         PatchNames names;
         if (ctx.env.definitionInUse && ctx.env.instruments)
             ctx.env.instruments->LookupPatchNames(0, 0, -1, names, ctx.sink());
-        if (names.unknownPatch) ctx.summary.unknownPatches = true;
+        if (names.unknownPatch) ctx.lineFacts.unknownName();
         line = names.bank + "/" + names.patch;
     }
 };
