@@ -182,12 +182,23 @@ TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
 }
 
 TimeStamp StampCache::at(int32_t ticks, const TimeBase& base) {
-    if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ - stamp_.tick && base.barOffset == base_.barOffset &&
+    if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ && base.barOffset == base_.barOffset &&
         base.ppqn == base_.ppqn && base.numerator == base_.numerator && base.denominator == base_.denominator &&
         base.framesPerSecond == base_.framesPerSecond && base.ticksPerFrame == base_.ticksPerFrame) {
-        stamp_.tick += ticks - ticks_;
-        ticks_ = ticks;
-        return stamp_;
+        // Less than a beat later: at most one beat (and bar) is carried.
+        int32_t tick = stamp_.tick + (ticks - ticks_);
+        if (tick < perBeat_ || stamp_.bar < std::numeric_limits<int32_t>::max() - 1) {
+            if (tick >= perBeat_) {
+                tick -= perBeat_;
+                if (++stamp_.beat > base.numerator) {
+                    stamp_.beat = 1;
+                    ++stamp_.bar;
+                }
+            }
+            stamp_.tick = tick;
+            ticks_ = ticks;
+            return stamp_;
+        }
     }
     stamp_ = TimeStamp::fromTicks(ticks, base);
     base_ = base;
