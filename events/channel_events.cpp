@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "core/text.h"
@@ -127,8 +128,11 @@ const NoteFields& noteFields() {
 // "note %s%i%s" with the parts of the note name.
 LineBuilder& noteField(LineBuilder& b, int note) {
     if (note >= 0 && note < NoteFields::Notes) {
+        // The whole entry is copied (one fixed-size move), the line takes its length.
         const NoteFields& fields = noteFields();
-        return b.text(std::string_view(fields.text[note].data(), fields.length[note]));
+        std::memcpy(b.room(sizeof fields.text[note]), fields.text[note].data(), sizeof fields.text[note]);
+        b.advance(fields.length[note]);
+        return b;
     }
     NoteNameParts name = noteNameParts(note);
     return b.text("note ").cstr(name.pitchClass).decimal(name.octave).cstr(name.pad);
