@@ -358,6 +358,10 @@ void CMidiEvent::buildLine(SourceContext&, std::string&) {}
 
 void CMidiEvent::appendHexDump(std::string& hex) const {
     static constexpr char Digits[] = "0123456789abcdef";
+    // The line is gathered here and appended at once: "<" up to eight digits
+    // "> ", forty bytes of three characters, " ...", the line feed.
+    char line[1 + 8 + 2 + 40 * 3 + 4 + 1];
+    char* at = line;
     // "<%4.4x> ": at least four lower-case digits.
     char position[12];
     int n = 0;
@@ -366,17 +370,22 @@ void CMidiEvent::appendHexDump(std::string& hex) const {
         position[n++] = Digits[v & 15];
         v >>= 4;
     } while (v || n < 4);
-    hex.push_back('<');
-    while (n) hex.push_back(position[--n]);
-    hex += "> ";
+    *at++ = '<';
+    while (n) *at++ = position[--n];
+    *at++ = '>';
+    *at++ = ' ';
     const uint8_t* bytes = data();
     for (int32_t i = statusInFile_ ? 0 : 1; i < length_ && i < 40; ++i) {
-        hex.push_back(Digits[bytes[i] >> 4]);
-        hex.push_back(Digits[bytes[i] & 15]);
-        hex.push_back(' ');
-        if (i == 39) hex += " ...";
+        *at++ = Digits[bytes[i] >> 4];
+        *at++ = Digits[bytes[i] & 15];
+        *at++ = ' ';
+        if (i == 39) {
+            std::memcpy(at, " ...", 4);
+            at += 4;
+        }
     }
-    hex.push_back('\n');
+    *at++ = '\n';
+    hex.append(line, static_cast<size_t>(at - line));
 }
 
 namespace {
