@@ -21,6 +21,15 @@ constexpr char DigitPairs[] =
 // zeros, as "%<width>.<width>d" does.
 char* putPadded(char* out, int32_t value, int width) {
     uint32_t v = static_cast<uint32_t>(value);
+    if (width == 3 && v < 1000) {  // bars and ticks of most files
+        out[0] = static_cast<char>('0' + v / 100);
+        std::memcpy(out + 1, DigitPairs + (v % 100) * 2, 2);
+        return out + 3;
+    }
+    if (width == 2 && v < 100) {
+        std::memcpy(out, DigitPairs + v * 2, 2);
+        return out + 2;
+    }
     int n = 1;
     for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
     char* end = out + (n > width ? n : width);
@@ -172,6 +181,36 @@ TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
     return stamp;
 }
 
+TimeStamp StampCache::at(int32_t ticks, const TimeBase& base) {
+    if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ && base.barOffset == base_.barOffset &&
+        base.ppqn == base_.ppqn && base.numerator == base_.numerator && base.denominator == base_.denominator &&
+        base.framesPerSecond == base_.framesPerSecond && base.ticksPerFrame == base_.ticksPerFrame) {
+        // Less than a beat later: at most one beat (and bar) is carried.
+        int32_t tick = stamp_.tick + (ticks - ticks_);
+        if (tick < perBeat_ || stamp_.bar < std::numeric_limits<int32_t>::max() - 1) {
+            if (tick >= perBeat_) {
+                tick -= perBeat_;
+                if (++stamp_.beat > base.numerator) {
+                    stamp_.beat = 1;
+                    ++stamp_.bar;
+                }
+            }
+            stamp_.tick = tick;
+            ticks_ = ticks;
+            return stamp_;
+        }
+    }
+    stamp_ = TimeStamp::fromTicks(ticks, base);
+    base_ = base;
+    perBeat_ = ticksPerBeat(base);
+    // Only a plain musical stamp moves on: no SMPTE clock, a meter, a
+    // count that is not negative and a bar short of the last one.
+    bool plain = !base.smpte() && base.ppqn != 0 && perBeat_ > 0 && base.numerator > 0 && ticks >= 0 &&
+                 stamp_.bar < std::numeric_limits<int32_t>::max();
+    ticks_ = plain ? ticks : -1;
+    return stamp_;
+}
+
 int64_t TimeStamp::foldTicks(int64_t ticks, const TimeBase& base, int64_t& units) {
     units = 0;
     if (base.smpte()) {
@@ -197,18 +236,21 @@ CMidiEvent::CMidiEvent(SourceContext& ctx, const EventOrigin& origin)
     : statusInFile_(origin.statusInFile ? 1 : 0),
       length_(origin.length < 0 ? 0 : origin.length),
       filePosition_(origin.filePosition) {
-    uint8_t* copy = bytes_.inline_;
-    if (length_ > InlineBytes) copy = bytes_.heap = new uint8_t[static_cast<size_t>(length_)];
-    if (length_ > 0) {
-        if (origin.bytes)
-            std::memcpy(copy, origin.bytes, static_cast<size_t>(length_));
+    const uint8_t* bytes = origin.bytes;
+    if (length_ <= InlineBytes) {
+        // A channel message of a few bytes: copied byte by byte, cheaper than a call.
+        for (int32_t i = 0; i < length_; ++i) bytes_.inline_[i] = bytes ? bytes[i] : 0;
+    } else {
+        bytes_.heap = new uint8_t[static_cast<size_t>(length_)];
+        if (bytes)
+            std::memcpy(bytes_.heap, bytes, static_cast<size_t>(length_));
         else
-            std::memset(copy, 0, static_cast<size_t>(length_));
+            std::memset(bytes_.heap, 0, static_cast<size_t>(length_));
     }
 
     TimeBase base = ctx.timeBase;
     base.barOffset = origin.barOffset;
-    time_ = TimeStamp::fromTicks(origin.ticks, base);
+    time_ = ctx.stamps.at(origin.ticks, base);
     if (time_.laterThan(ctx.latestTime)) ctx.latestTime = time_;
 }
 
@@ -318,6 +360,10 @@ void CMidiEvent::buildLine(SourceContext&, std::string&) {}
 
 void CMidiEvent::appendHexDump(std::string& hex) const {
     static constexpr char Digits[] = "0123456789abcdef";
+    // The line is gathered here and appended at once: "<" up to eight digits
+    // "> ", forty bytes of three characters, " ...", the line feed.
+    char line[1 + 8 + 2 + 40 * 3 + 4 + 1];
+    char* at = line;
     // "<%4.4x> ": at least four lower-case digits.
     char position[12];
     int n = 0;
@@ -326,17 +372,22 @@ void CMidiEvent::appendHexDump(std::string& hex) const {
         position[n++] = Digits[v & 15];
         v >>= 4;
     } while (v || n < 4);
-    hex.push_back('<');
-    while (n) hex.push_back(position[--n]);
-    hex += "> ";
+    *at++ = '<';
+    while (n) *at++ = position[--n];
+    *at++ = '>';
+    *at++ = ' ';
     const uint8_t* bytes = data();
     for (int32_t i = statusInFile_ ? 0 : 1; i < length_ && i < 40; ++i) {
-        hex.push_back(Digits[bytes[i] >> 4]);
-        hex.push_back(Digits[bytes[i] & 15]);
-        hex.push_back(' ');
-        if (i == 39) hex += " ...";
+        *at++ = Digits[bytes[i] >> 4];
+        *at++ = Digits[bytes[i] & 15];
+        *at++ = ' ';
+        if (i == 39) {
+            std::memcpy(at, " ...", 4);
+            at += 4;
+        }
     }
-    hex.push_back('\n');
+    *at++ = '\n';
+    hex.append(line, static_cast<size_t>(at - line));
 }
 
 namespace {

@@ -184,8 +184,13 @@ private:
     // Returns the bytes appended.
     uint64_t take(uint64_t count) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(count, size() - pos_));
-        item_.insert(item_.end(), file_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                     file_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
+        if (n <= 2) {
+            // The data bytes of a channel message: the general insert costs more than they do.
+            for (size_t i = 0; i < n; ++i) item_.push_back(file_[pos_ + i]);
+        } else {
+            item_.insert(item_.end(), file_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                         file_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
+        }
         pos_ += n;
         return n;
     }
