@@ -10,9 +10,9 @@
 #include <system_error>
 #include <tuple>
 
-#include "reader/source.h"
 #include "events/channel_events.h"
 #include "events/meta_events.h"
+#include "reader/source.h"
 #include "refdata/gm_names.h"
 
 namespace seqlens {

@@ -8,15 +8,15 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "events/chunk_events.h"
-#include "reader/source.h"
-#include "render/summary.h"
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "events/names.h"
 #include "events/rpn_events.h"
+#include "reader/source.h"
 #include "refdata/gm_names.h"
 #include "refdata/instrument_definition.h"
+#include "render/summary.h"
 #include "sysex/manufacturers.h"
 #include "sysex/sysex_decoder.h"
 

@@ -1,7 +1,7 @@
 #include "events/chunk_events.h"
 
-#include "events/style_chunks.h"
 #include "core/text.h"
+#include "events/style_chunks.h"
 
 namespace seqlens {
 

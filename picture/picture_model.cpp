@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <map>
 
-#include "events/chunk_events.h"
-#include "reader/source.h"
 #include "core/text.h"
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "events/names.h"
 #include "picture/picture.h"
 #include "picture/picture_text.h"
+#include "reader/source.h"
 #include "refdata/gm_names.h"
 #include "refdata/instrument_definition.h"
 

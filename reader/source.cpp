@@ -12,9 +12,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "events/chunk_events.h"
 #include "core/text.h"
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "events/rpn_events.h"
 #include "sysex/sysex_decoder.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/line_ends.h"
-#include "reader/source.h"
-#include "render/summary.h"
 #include "core/text.h"
+#include "reader/source.h"
 #include "refdata/instrument_definition.h"
+#include "render/summary.h"
 
 namespace seqlens {
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "core/event.h"
-#include "render/protocol.h"
-#include "reader/source.h"
 #include "core/text.h"
+#include "reader/source.h"
+#include "render/protocol.h"
 
 namespace seqlens {
 namespace {

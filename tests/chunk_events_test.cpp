@@ -7,8 +7,8 @@
 
 #include "events/chunk_events.h"
 #include "events/style_chunks.h"
-#include "tests/test_helpers.h"
 #include "tests/corpus.h"
+#include "tests/test_helpers.h"
 
 namespace seqlens::test {
 namespace {

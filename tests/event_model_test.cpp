@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/arena.h"
-#include "events/chunk_events.h"
 #include "core/text.h"
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "events/rpn_events.h"
 #include "sysex/sysex_event.h"

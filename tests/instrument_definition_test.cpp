@@ -8,10 +8,10 @@
 
 #include "events/channel_events.h"
 #include "refdata/instrument_definition.h"
-#include "tests/test_helpers.h"
-#include "tests/corpus.h"
 #include "tests/cli_runner.h"
+#include "tests/corpus.h"
 #include "tests/temp_dir.h"
+#include "tests/test_helpers.h"
 
 namespace seqlens::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "render/summary.h"
-#include "tests/test_helpers.h"
 #include "tests/corpus.h"
+#include "tests/test_helpers.h"
 
 namespace seqlens::test {
 namespace {
