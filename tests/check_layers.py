@@ -11,11 +11,16 @@ beside the one that includes it.
 
     check_layers.py SOURCE_DIR
 Exits 1 and lists every include that breaks the order; 0 when there is none.
+    check_layers.py --self-test SOURCE_DIR
+Checks a small tree made from SOURCE_DIR's code map with an include that
+looks up, one that looks sideways and one that looks down: only the first two
+may be reported.
 """
 
 import pathlib
 import re
 import sys
+import tempfile
 
 ROW = re.compile(r"^\|\s*(\d+|-)\s*\|([^|]*)\|")
 FOLDER = re.compile(r"`([^`]+)/`")
@@ -52,8 +57,8 @@ def folder_of(relative, layers):
     return None
 
 
-def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+def check(root):
+    """The includes of `root` that break the order, and how many were checked."""
     layers = layer_table(root / "README.md")
     faults = []
     checked = 0
@@ -74,9 +79,39 @@ def main():
                 elif other != folder and (layers[other] is None or layers[other] >= layer):
                     where = "tests" if layers[other] is None else f"layer {layers[other]}"
                     faults.append(f"{relative} (layer {layer}): includes \"{target}\" ({other}/, {where})")
+    return faults, checked, len(layers)
+
+
+def self_test(source):
+    with tempfile.TemporaryDirectory() as work:
+        root = pathlib.Path(work)
+        (root / "README.md").write_text((source / "README.md").read_text(encoding="utf-8"), encoding="utf-8")
+        for folder, text in {"core": '#include "render/protocol.h"\n#include "core/text.h"\n',
+                             "cli": '#include "app/logic/seqlens_dlg.h"\n#include "core/event.h"\n',
+                             "tests": '#include "cli/main.h"\n'}.items():
+            (root / folder).mkdir()
+            (root / folder / "probe.cpp").write_text(text, encoding="utf-8")
+        faults, checked, _ = check(root)
+        expected = ['core/probe.cpp (layer 1): includes "render/protocol.h" (render/, layer 6)',
+                    'cli/probe.cpp (layer 8): includes "app/logic/seqlens_dlg.h" (app/, layer 8)']
+        if sorted(faults) != sorted(expected) or checked != 4:
+            print("the check reported", faults, "of", checked, "includes; expected", expected, "of 4")
+            return 1
+        print("the check finds an include that looks up or sideways and passes one that looks down")
+        return 0
+
+
+def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--self-test":
+        return self_test(pathlib.Path(sys.argv[2]).resolve())
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    faults, checked, folders = check(root)
     for fault in faults:
         print(fault)
-    print(f"{checked} includes checked against {len(layers)} folders, {len(faults)} against the layer order")
+    print(f"{checked} includes checked against {folders} folders, {len(faults)} against the layer order")
+    if checked == 0:
+        print("no include found: the folders of the code map are not where this check looks")
+        return 1
     return 1 if faults else 0
 
 
