@@ -232,9 +232,11 @@ bool TimeStamp::laterThan(const TimeStamp& other) const {
     return tick > other.tick;
 }
 
-CMidiEvent::CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                       int32_t length, bool statusInFile, int32_t barOffset)
-    : statusInFile_(statusInFile ? 1 : 0), length_(length < 0 ? 0 : length), filePosition_(filePosition) {
+CMidiEvent::CMidiEvent(SourceContext& ctx, const EventOrigin& origin)
+    : statusInFile_(origin.statusInFile ? 1 : 0),
+      length_(origin.length < 0 ? 0 : origin.length),
+      filePosition_(origin.filePosition) {
+    const uint8_t* bytes = origin.bytes;
     if (length_ <= InlineBytes) {
         // A channel message of a few bytes: copied byte by byte, cheaper than a call.
         for (int32_t i = 0; i < length_; ++i) bytes_.inline_[i] = bytes ? bytes[i] : 0;
@@ -247,8 +249,8 @@ CMidiEvent::CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
     }
 
     TimeBase base = ctx.timeBase;
-    base.barOffset = barOffset;
-    time_ = ctx.stamps.at(ticks, base);
+    base.barOffset = origin.barOffset;
+    time_ = ctx.stamps.at(origin.ticks, base);
     if (time_.laterThan(ctx.latestTime)) ctx.latestTime = time_;
 }
 
@@ -407,9 +409,8 @@ const EventKindRecord* metaRow(uint8_t type) {
 
 }  // namespace
 
-CMetaEvent::CMetaEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                       int32_t length, bool statusInFile, int32_t barOffset)
-    : CMidiEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CMetaEvent::CMetaEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CMidiEvent(ctx, origin) {
     ++ctx.summary.metaEvents;
 }
 
@@ -423,9 +424,9 @@ uint32_t CMetaEvent::metaKind() const {
     return row ? row->metaKind : 0;
 }
 
-int16_t CMetaEvent::metaCode() const {
+int16_t CMetaEvent::metaKindCode() const {
     const EventKindRecord* row = metaRow(metaType());
-    return row ? metaCodeOf(*row) : int16_t{-1};
+    return row ? metaKindCodeOf(*row) : int16_t{-1};
 }
 
 int32_t CMetaEvent::payloadOffset() const {
@@ -449,7 +450,7 @@ const EventKindRecord* eventKindOf(const CMidiEvent& event) {
     if (category == 0) return nullptr;
     // Meta events carry a meta code; the chunk headers, which share End of
     // Track's bits, carry none and are told apart by their chunk id.
-    const bool chunkHeader = category == Category::EndOfTrack && event.metaCode() < 0;
+    const bool chunkHeader = category == Category::EndOfTrack && event.metaKindCode() < 0;
     for (const EventKindRecord& row : EventKinds) {
         if (row.category != category || (row.chunkId != nullptr) != chunkHeader) continue;
         if (!chunkHeader || (event.length() >= 4 && std::memcmp(event.data(), row.chunkId, 4) == 0)) return &row;

@@ -12,16 +12,14 @@
 
 namespace seqlens {
 
-CNoteOffEvent::CNoteOffEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                             int32_t length, bool statusInFile, int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CNoteOffEvent::CNoteOffEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.noteOffTotal;
     ++ctx.summary.noteOff[static_cast<size_t>(channel())];
 }
 
-CNoteOnEvent::CNoteOnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                           int32_t length, bool statusInFile, int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset),
+CNoteOnEvent::CNoteOnEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin),
       bank(BankProgram::defaultsFor(channel())) {
     SummaryState& s = ctx.summary;
     ++s.noteOnTotal;
@@ -34,37 +32,29 @@ CNoteOnEvent::CNoteOnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ti
     }
 }
 
-CAftertouchEvent::CAftertouchEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                                   int32_t length, bool statusInFile, int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CAftertouchEvent::CAftertouchEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.aftertouch;
 }
 
-CControlChangeEvent::CControlChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
-                                         const uint8_t* bytes, int32_t length, bool statusInFile,
-                                         int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CControlChangeEvent::CControlChangeEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.controlChange;
 }
 
-CProgramChangeEvent::CProgramChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
-                                         const uint8_t* bytes, int32_t length, bool statusInFile,
-                                         int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset),
+CProgramChangeEvent::CProgramChangeEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin),
       bank(BankProgram::defaultsFor(channel())) {
     ++ctx.summary.programChange;
 }
 
-CChannelPressureEvent::CChannelPressureEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
-                                             const uint8_t* bytes, int32_t length, bool statusInFile,
-                                             int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CChannelPressureEvent::CChannelPressureEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.channelPressure;
 }
 
-CPitchWheelEvent::CPitchWheelEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                                   int32_t length, bool statusInFile, int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CPitchWheelEvent::CPitchWheelEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.pitchWheel;
 }
 
@@ -78,7 +68,8 @@ namespace {
 PatchNames lookupPatch(InstrumentDefinitionFile& definition, SourceContext& ctx, const BankProgram& bank,
                        int32_t note) {
     PatchNames names;
-    definition.LookupPatchNames(bank.bankNumber(), bank.program, note, names, ctx.summary, ctx.sink());
+    definition.LookupPatchNames(bank.bankNumber(), bank.program, note, names, ctx.sink());
+    if (names.unknownPatch) ctx.lineFacts.unknownName();
     return names;
 }
 
@@ -233,7 +224,7 @@ enum class SystemValue { None, DataByte, FourteenBit };
 // Status byte, type code, name and the label of the value shown after it.
 struct SystemMessage {
     uint8_t status;
-    int16_t typeCode;
+    int16_t kindCode;
     const char* name;
     const char* valueLabel;
     SystemValue value;
@@ -260,9 +251,9 @@ const SystemMessage* findSystemMessage(uint8_t status) {
 
 }  // namespace
 
-int16_t CSystemEvent::typeCode() const {
+int16_t CSystemEvent::kindCode() const {
     const SystemMessage* message = findSystemMessage(status());
-    return message ? message->typeCode : -1;
+    return message ? message->kindCode : -1;
 }
 
 void CSystemEvent::buildLine(SourceContext&, std::string& line) {
