@@ -4,7 +4,10 @@
 # (never in git). Reports one job against two, peak memory, and one job
 # against the sum of the single-file protocol runs of the same files.
 #
-#   bench/catalog_bench.sh [BUILD_DIR (default build)] [MIN_FILES (default 2000)]
+#   bench/catalog_bench.sh [BUILD_DIR (default build)] [MIN_FILES (default 2000)] [RUNS (default 3)]
+#
+# The catalog runs are repeated RUNS times, taking turns, and their medians
+# reported; the single-file loop (a minute or more) runs once.
 #
 # The corpus: SEQLENS_CORPUS, else shared/corpus beside the project or beside
 # any folder above it. Without it the script says so and ends with status 0.
@@ -12,6 +15,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 want="${2:-2000}"
+runs="${3:-3}"
 cli="$build/seqlens-cli"
 [ -x "$cli" ] || { echo "missing $cli: build first (cmake --build $build)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (Debian package: time)" >&2; exit 2; }
@@ -53,13 +57,19 @@ measure() {
     cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
     printf '%-32s wall %7.2f s   cpu %7.2f s   peak %9d kB\n' "$label" "$wall" "$cpu" "$peak"
 }
+median() { tr ' ' '\n' <<< "$1" | grep -v '^$' | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
-measure "catalog --jobs 1" "$cli" catalog --jobs 1 "$tree"
-one_wall="$wall"
-measure "catalog --jobs 2" "$cli" catalog --jobs 2 "$tree"
-two_wall="$wall"; two_peak="$peak"
-measure "catalog --jobs 2 --protocols" "$cli" catalog --jobs 2 --protocols "$build/catalog-protocols" "$tree"
-rm -rf "$build/catalog-protocols"
+ones=""; twos=""; twoPeaks=""
+for ((i = 0; i < runs; i++)); do
+    measure "catalog --jobs 1" "$cli" catalog --jobs 1 "$tree"
+    ones="$ones $wall"
+    measure "catalog --jobs 2" "$cli" catalog --jobs 2 "$tree"
+    twos="$twos $wall"; twoPeaks="$twoPeaks $peak"
+    measure "catalog --jobs 2 --protocols" "$cli" catalog --jobs 2 --protocols "$build/catalog-protocols" "$tree"
+    rm -rf "$build/catalog-protocols"
+done
+one_wall=$(median "$ones"); two_wall=$(median "$twos"); two_peak=$(median "$twoPeaks")
+echo "medians of $runs runs: one job $one_wall s, two jobs $two_wall s, peak with two jobs $two_peak kB"
 
 # The same files one by one, each its own full protocol run, as a shell loop
 # would do it (the sum of the single-file times, process start included).
