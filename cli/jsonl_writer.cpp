@@ -100,7 +100,7 @@ public:
         const CMidiEvent& e = source_.event(index);
         json_.StartObject();
         const EventPlace* place = source_.place(index);
-        number("pos", static_cast<int64_t>(e.filePosition()) + ctx_.dataOffset);
+        number("pos", static_cast<int64_t>(e.filePosition()) + source_.layout().dataOffset);
         number("track", place ? place->chunk : 0);
         number("ticks", place ? place->ticks : 0);
         char stamp[TimeStamp::TextCapacity];
@@ -378,15 +378,15 @@ void JsonLines::summary() {
     }
     text("file_kind", kind);
     key("format");
-    if (ctx_.smfFormatCode == 4) json_.Int(0);
-    else if (ctx_.smfFormatCode == 5) json_.Int(1);
+    if (source_.layout().smfFormatCode == 4) json_.Int(0);
+    else if (source_.layout().smfFormatCode == 5) json_.Int(1);
     else json_.Null();
     number("tracks", ctx_.numberOfTracks);
     number("chunks", s.chunkCount);
     number("ppqn", ctx_.timeBase.ppqn);
     number("bpm", summaryBeatsPerMinute(ctx_));
     number("clocks_per_second", ctx_.clocksPerSecond);
-    if (ctx_.smfFormatCode == 4) number("clocks_in_song", ctx_.trackTickCount);
+    if (source_.layout().smfFormatCode == 4) number("clocks_in_song", source_.layout().trackTickCount);
     text("song_name", s.songName);
     text("copyright", s.copyright);
     char stamp[TimeStamp::TextCapacity];
@@ -427,7 +427,7 @@ void JsonLines::summary() {
         json_.EndObject();
     }
     json_.EndArray();
-    if (ctx_.smfFormatCode == 4) {
+    if (source_.layout().smfFormatCode == 4) {
         key("polyphony");
         json_.StartObject();
         number("max", s.polyphonyMax);

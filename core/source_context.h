@@ -204,10 +204,7 @@ struct SourceContext {
     int32_t clocksPerSecond = -1;
     TimeStamp latestTime;
     StampCache stamps;
-    int16_t smfFormatCode = -1;   // 4 format 0, 5 format 1, -1 other or no header
     int16_t numberOfTracks = 0;
-    int64_t trackTickCount = 0;   // ticks of the last chunk read, from its start
-    uint32_t dataOffset = 0;      // bytes of the file before the data read (a RIFF wrapper)
     SummaryState summary;
     // Told the facts of every line as it is built: the summary's observer.
     SummaryFacts lineFacts{summary};

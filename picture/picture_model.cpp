@@ -656,8 +656,8 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
         case FileKind::SysExBank: line += "SysEx bank"; break;
         default: line += "file of unknown kind"; break;
     }
-    if (ctx.smfFormatCode == 4) line += ", format 0";
-    if (ctx.smfFormatCode == 5) line += ", format 1";
+    if (source.layout().smfFormatCode == 4) line += ", format 0";
+    if (source.layout().smfFormatCode == 5) line += ", format 1";
     if (ctx.numberOfTracks > 0) line += strFormat(", %i track%s", ctx.numberOfTracks, ctx.numberOfTracks == 1 ? "" : "s");
     if (s.firstTempo > 0) line += strFormat(", %.4g bpm", 60e6 / s.firstTempo);
     if (L.seconds)

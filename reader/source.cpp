@@ -243,7 +243,7 @@ private:
         return {p, static_cast<int32_t>(ticks_), bytes, length, statusInFile, eventBarOffset()};
     }
     // The chunk being read and its tick count so far.
-    EventPlace here() const { return {ctx_.summary.chunkCount, ctx_.trackTickCount}; }
+    EventPlace here() const { return {ctx_.summary.chunkCount, src_.layout_.trackTickCount}; }
     void push(CMidiEvent* event, const EventPlace& place) {
         src_.events_.push_back(event);
         if (ctx_.env.keepPlaces) src_.places_.push_back(place);
@@ -343,7 +343,7 @@ bool CMidiSource::Reader::deltaTime() {
         if (!next(b)) {
             // What the file holds of it still counts, as a whole one would.
             ticks_ += static_cast<int64_t>(delta);
-            ctx_.trackTickCount += static_cast<int64_t>(delta);
+            src_.layout_.trackTickCount += static_cast<int64_t>(delta);
             cut("delta time", at);
             return false;
         }
@@ -357,7 +357,7 @@ bool CMidiSource::Reader::deltaTime() {
         }
     }
     ticks_ += static_cast<int64_t>(delta);
-    ctx_.trackTickCount += static_cast<int64_t>(delta);
+    src_.layout_.trackTickCount += static_cast<int64_t>(delta);
     foldTicks();
     return true;
 }
@@ -431,7 +431,7 @@ ChunkId CMidiSource::Reader::readChunkHeader() {
         if (std::memcmp(item_.data(), name, 4) == 0) {
             ticks_ = 0;
             folded_ = 0;
-            ctx_.trackTickCount = 0;
+            src_.layout_.trackTickCount = 0;
             return id;
         }
     }
@@ -444,7 +444,7 @@ int16_t CMidiSource::Reader::readSmf() {
     pos_ = 14;
     statusInFile_ = true;
     add<CMThdEvent>(0);
-    ctx_.smfFormatCode = file_[9] == 0 ? 4 : file_[9] == 1 ? 5 : -1;
+    src_.layout_.smfFormatCode = file_[9] == 0 ? 4 : file_[9] == 1 ? 5 : -1;
     ctx_.numberOfTracks = static_cast<int16_t>(file_[10] * 256 + file_[11]);
     ctx_.timeBase = TimeBase::fromDivision(file_[12], file_[13]);
     if (ctx_.timeBase.smpte()) {
@@ -799,6 +799,7 @@ bool CMidiSource::readOneShot(EventConsumer& consumer, MessageSink* readMessages
         std::string path = ctx_.sourcePath;
         std::destroy_at(&ctx_);
         std::construct_at(&ctx_);
+        layout_ = SourceLayout{};
         ctx_.env = env;
         ctx_.sourcePath = path;
         readError_ = ReadError::Ok;
@@ -828,10 +829,10 @@ bool CMidiSource::read(std::span<const uint8_t> bytes, bool opened, EventConsume
         if (offset > 0) {
             auto start = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
             unwrapped.assign(start, start + static_cast<std::ptrdiff_t>(length));
-            ctx_.dataOffset = static_cast<uint32_t>(offset);
+            layout_.dataOffset = static_cast<uint32_t>(offset);
         }
     }
-    std::span<const uint8_t> data = ctx_.dataOffset > 0 ? std::span<const uint8_t>(unwrapped) : bytes;
+    std::span<const uint8_t> data = layout_.dataOffset > 0 ? std::span<const uint8_t>(unwrapped) : bytes;
     decoder_ = std::make_unique<SysExDecoder>();
     ctx_.decoder = decoder_.get();
     // Every event takes at least two bytes of the file (delta time and one

@@ -76,6 +76,14 @@ struct SourceTruncation {
 // One line: "truncated: Track 2, meta event 01 at offset 0x01f4 declares 300 bytes, the file holds 12".
 std::string truncationText(const SourceTruncation& cut);
 
+// What the reading finds of the file's layout; the reader's own, kept with
+// the source for the summary and the writers.
+struct SourceLayout {
+    int16_t smfFormatCode = -1;  // 4 format 0, 5 format 1, -1 other or no header
+    int64_t trackTickCount = 0;  // ticks of the last chunk read, from its start
+    uint32_t dataOffset = 0;     // bytes of the file before the data read (a RIFF wrapper)
+};
+
 class CMidiSource {
 public:
     // Reads the file at `path` (one-shot: opens and loads it; the output pass reads it).
@@ -132,6 +140,8 @@ public:
 
     SourceContext& context() { return ctx_; }
     const SourceContext& context() const { return ctx_; }
+    // How the file is laid out, as the reading found it (the events do not need it).
+    const SourceLayout& layout() const { return layout_; }
 
     // Hands in what the user chose (instrument definition, effect definition,
     // message sink). Texts already built stay until resetTexts.
@@ -164,6 +174,7 @@ private:
     std::vector<EventPlace> places_;  // beside events_, when kept
     int16_t readError_ = ReadError::Ok;
     SourceUse use_ = SourceUse::Kept;
+    SourceLayout layout_;
     // One-shot: the file's bytes until the output pass reads them, and the
     // events that outlived their turn (groups and the controllers they link).
     FileBytes bytes_;

@@ -147,7 +147,7 @@ int32_t summaryBeatsPerMinute(const SourceContext& ctx) { return beatsPerMinute(
 void writeSummary(CMidiSource& source, LineWriter& out) {
     const SourceContext& ctx = source.context();
     const SummaryState& s = ctx.summary;
-    bool formatZero = ctx.smfFormatCode == 4;
+    bool formatZero = source.layout().smfFormatCode == 4;
 
     out.writeLine("\nSummary");
 
@@ -158,8 +158,8 @@ void writeSummary(CMidiSource& source, LineWriter& out) {
         case FileKind::Style: kindLine = "Style-File, "; break;
         default: kindLine = "Unkown Type"; break;
     }
-    if (ctx.smfFormatCode == 4) kindLine += "Format SMF0, ";
-    if (ctx.smfFormatCode == 5) kindLine += "Format SMF1, ";
+    if (source.layout().smfFormatCode == 4) kindLine += "Format SMF0, ";
+    if (source.layout().smfFormatCode == 5) kindLine += "Format SMF1, ";
     if (ctx.fileKind == FileKind::SysExBank) {
         out.writeLine(kindLine);
         out.writeLine(strFormat("%i\tSystem exclusive", s.sysEx));
@@ -182,7 +182,7 @@ void writeSummary(CMidiSource& source, LineWriter& out) {
     else
         out.writeLine(strFormat("%i\tClocks per quarter (PPQN)", ctx.timeBase.ppqn));
     out.writeLine(strFormat("%i\tClocks per second", ctx.clocksPerSecond));
-    if (formatZero) out.writeLine(strFormat("%lld\tClocks in song", static_cast<long long>(ctx.trackTickCount)));
+    if (formatZero) out.writeLine(strFormat("%lld\tClocks in song", static_cast<long long>(source.layout().trackTickCount)));
     out.writeLine(strFormat("%i\tNote on", s.noteOnTotal));
     out.writeLine(strFormat("%i\tNote off", s.noteOffTotal));
     for (size_t channel = 0; channel < s.noteOn.size(); ++channel) {

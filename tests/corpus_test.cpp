@@ -146,7 +146,7 @@ TEST(Corpus, KnownFilesReadAsTheirKind) {
     for (const Case& c : formats) {
         CMidiSource source((dir / "test-midi-files" / c.file).string());
         EXPECT_EQ(source.readError(), ReadError::Ok) << c.file;
-        EXPECT_EQ(source.context().smfFormatCode, c.format) << c.file;
+        EXPECT_EQ(source.layout().smfFormatCode, c.format) << c.file;
     }
 }
 

@@ -176,7 +176,7 @@ TEST(Reader, KindOfANameWithoutOneComesFromTheFirstBytes) {
     auto wrapped = parse(riff(info, smf, static_cast<uint32_t>(smf.size())), "song.rmi");
     EXPECT_EQ(wrapped->readError(), ReadError::Ok);
     EXPECT_EQ(wrapped->eventCount(), 4u);
-    EXPECT_EQ(wrapped->context().dataOffset, 32u);
+    EXPECT_EQ(wrapped->layout().dataOffset, 32u);
     auto named = parse(Bytes{0xF0, 0x7E, 0xF7}, "bank.mid");
     EXPECT_EQ(named->context().fileKind, FileKind::Midi);
     EXPECT_EQ(named->readError(), ReadError::NoMThd);
@@ -222,7 +222,7 @@ TEST(Reader, HeaderGivesFormatCodeTracksAndResolution) {
         EXPECT_EQ(source->readError(), ReadError::Ok);
         EXPECT_EQ(source->context().numberOfTracks, 0x0102);
         EXPECT_EQ(source->context().timeBase.ppqn, 480);
-        EXPECT_EQ(source->context().smfFormatCode, c.code) << c.format;
+        EXPECT_EQ(source->layout().smfFormatCode, c.code) << c.format;
     }
     // PPQN takes 15 bits; with the top bit set the division is an SMPTE clock.
     auto widest = parse(SmfBuilder(1, 1, 0x7FFF).track(Track().end()).bytes());
@@ -525,7 +525,7 @@ TEST(Reader, SysExBankReadsMessagesOneAfterAnother) {
             positions.push_back(source->event(i).filePosition());
         }
         EXPECT_EQ(positions, c.positions) << c.name;
-        EXPECT_EQ(source->context().smfFormatCode, -1) << c.name;
+        EXPECT_EQ(source->layout().smfFormatCode, -1) << c.name;
     }
     auto two = parse(cases[0].bytes, "bank.syx");
     EXPECT_EQ(two->event(1).length(), 3);

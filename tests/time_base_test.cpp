@@ -43,7 +43,7 @@ TEST(LargeTickCounts, DeltaTimesSummingPast2To31KeepCountingBars) {
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(source->event(2 + i).timeText(), musicalStamp(int64_t{Huge} * (i + 1), 96)) << i;
     EXPECT_TRUE(neverBackwards(*source));
-    EXPECT_EQ(source->context().trackTickCount, int64_t{Huge} * 12);
+    EXPECT_EQ(source->layout().trackTickCount, int64_t{Huge} * 12);
 
     std::vector<std::string> lines = protocolLines(*source, fullProtocolOptions());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "3221225460\tClocks in song"), lines.end());

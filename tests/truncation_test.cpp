@@ -103,7 +103,7 @@ TEST(Truncation, WhatTheEndOfTheFileCutsIsNamedWithItsChunkOffsetAndLengths) {
 TEST(Truncation, WhatTheFileHoldsOfACutDeltaTimeStillCounts) {
     auto source = parse(lastTrack({0x00, 0x90, 0x3C, 0x40, 0x60, 0x3C, 0x00, 0x81}));
     ASSERT_TRUE(source->truncation().has_value());
-    EXPECT_EQ(source->context().trackTickCount, 0x60 + 1);
+    EXPECT_EQ(source->layout().trackTickCount, 0x60 + 1);
 }
 
 TEST(Truncation, SourcesThatEndWhereTheirChunksEndAreWhole) {
