@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sysex/xg_parameter_map.h"
+#include "refdata/parameter_row.h"
 #include "tests/sysex_bytes.h"
 
 namespace seqlens::test {
@@ -205,16 +205,54 @@ TEST(XgDumpRequest, NamesTheRequestedBlock) {
     for (const Case& c : cases) EXPECT_EQ(decodeHex(c.message), c.text) << c.message;
 }
 
-// The tables are checked while compiling: each text holds the one
-// placeholder its value rule fills.
-static_assert(xgcheck::placeholderOf("MW Amp. Control %i%%") == 'i');
-static_assert(xgcheck::placeholderOf("Reverb Send Level %2.1i ") == 'i');
-static_assert(xgcheck::placeholderOf("Not used ") == 0);
-static_assert(xgcheck::placeholderOf("%s %i") == '!');
-static_assert(xgcheck::placeholderOf("trailing %") == '!');
-static_assert(!xgcheck::fitsRule({0x00, "Pan %s", ValueRule::Centred}));
-static_assert(!xgcheck::fitsRule({0x00, "Part Mode %s", ValueRule::Choice}));  // no choice given
-static_assert(xgcheck::fitsRule({0x00, "Note %s", ValueRule::Note}));
+// The tables are checked while compiling: each format holds the placeholders
+// its value rule fills, in order, and a label holds no '%'.
+constexpr bool fits(const char* format, ValueRule rule, const TextChoice* choice = nullptr) {
+    return rowcheck::fitsRule(row(0x00, format, rule, choice));
+}
+constexpr CodeText NoTexts[] = {{0, ""}};
+constexpr TextChoice SomeChoice{NoTexts, "?"};
+static_assert(fits("MW Amp. Control %i%%", ValueRule::AmplitudePercent));
+static_assert(fits("Reverb Send Level %2.1i ", ValueRule::Raw));
+static_assert(fits("Send Chorus to Reverb %2.2x ", ValueRule::Raw));
+static_assert(fits("Not used ", ValueRule::None));
+static_assert(!fits("Not used %%", ValueRule::None));               // a label is written as it is
+static_assert(!fits("Pan %s", ValueRule::Centred));                 // a number rule with a text
+static_assert(!fits("%s %i", ValueRule::Raw));                      // one placeholder too many
+static_assert(!fits("trailing %", ValueRule::Raw));
+static_assert(!fits("Level %li", ValueRule::Raw));                  // no length modifiers
+static_assert(!fits("Part Mode %s", ValueRule::Choice));            // no choice given
+static_assert(!fits("Pan %i", ValueRule::Raw, &SomeChoice));        // a choice no one reads
+static_assert(fits("Note %s", ValueRule::Note));
+static_assert(fits("Par. %i, MSB %i, LSB %i", ValueRule::NumberedMsbLsb));
+static_assert(!fits("Par. %i, MSB %i", ValueRule::NumberedMsbLsb));
+static_assert(fits("Voice Set Volume %s: %i", ValueRule::PartVolume));
+static_assert(!fits("Voice Set Volume %i: %s", ValueRule::PartVolume));  // order counts
+static_assert(fits("Reverb Type ", ValueRule::EffectType));               // the block number is optional
+static_assert(fits("Insertion Type, Eff. Block %i, ", ValueRule::EffectType));
+static_assert(!fits("Insertion Type, Eff. Block %s, ", ValueRule::EffectType));
+static_assert(!rowcheck::fitsRule({0x10, 0x0F, 1, "Pan %i", ValueRule::Raw}));  // an empty run
+static_assert(!rowcheck::fitsRule({0x10, 0x20, 0, "Pan %i", ValueRule::Raw}));  // no step
+
+TEST(ParameterRows, TheLookupFindsRunsByTheirStep) {
+    constexpr ParameterRow rows[] = {
+        row(0x00, "Type %i", ValueRule::Raw),
+        {0x42, 0x54, 2, "Par. %i, Value %i", ValueRule::NumberedRaw, nullptr, 1},
+        {0x70, 0x75, 1, "Par. %i, Value %i", ValueRule::NumberedRaw, nullptr, 11},
+    };
+    EXPECT_EQ(findRow(rows, 0x00), &rows[0]);
+    EXPECT_EQ(findRow(rows, 0x42), &rows[1]);
+    EXPECT_EQ(findRow(rows, 0x54), &rows[1]);
+    EXPECT_EQ(findRow(rows, 0x43), nullptr);  // between the steps
+    EXPECT_EQ(findRow(rows, 0x56), nullptr);  // past the run
+    EXPECT_EQ(findRow(rows, 0x01), nullptr);
+    EXPECT_EQ(numberAt(rows[1], 0x42), 1);
+    EXPECT_EQ(numberAt(rows[1], 0x54), 10);
+    EXPECT_EQ(numberAt(rows[2], 0x75), 16);
+    EXPECT_STREQ(textOf(SomeChoice, 0), "");
+    EXPECT_STREQ(textOf(SomeChoice, 1), "?");
+    EXPECT_EQ(findCodeText(NoTexts, 1), nullptr);
+}
 
 }  // namespace
 }  // namespace seqlens::test
