@@ -3,7 +3,7 @@
 // pianos and arranger keyboards record into their songs.
 #include "sysex/decoders.h"
 #include "sysex/keyboard_tables.h"
-#include "sysex/parameter_rows.h"
+#include "sysex/row_writer.h"
 #include "sysex/sysex_decoder.h"
 
 namespace seqlens {

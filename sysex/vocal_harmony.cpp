@@ -2,7 +2,7 @@
 // the vocal effect of keyboards with a microphone input. The caller has
 // already written the model ("(XG) " or the unknown model's number).
 #include "sysex/decoders.h"
-#include "sysex/parameter_rows.h"
+#include "sysex/row_writer.h"
 #include "sysex/sysex_decoder.h"
 #include "sysex/vocal_harmony_tables.h"
 

@@ -8,7 +8,7 @@
 #include "refdata/parameter_row.h"
 #include "refdata/xg_effect_catalog.h"
 #include "sysex/decoders.h"
-#include "sysex/parameter_rows.h"
+#include "sysex/row_writer.h"
 #include "sysex/sysex_decoder.h"
 
 namespace seqlens {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "sysex/decoders.h"
-#include "sysex/parameter_rows.h"
+#include "sysex/row_writer.h"
 #include "sysex/sysex_decoder.h"
 #include "sysex/xg_parameter_map.h"
 

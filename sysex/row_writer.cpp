@@ -1,6 +1,6 @@
 // Writing one parameter row: the rule decides which values fill the format,
 // or what follows a format that is a label.
-#include "sysex/parameter_rows.h"
+#include "sysex/row_writer.h"
 
 #include <string>
 
