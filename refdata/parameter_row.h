@@ -3,8 +3,8 @@
 // effect parameter address runs. A row covers one address (or code) or a run
 // of them in steps, and carries its format, the rule that turns the data bytes
 // into the values the format shows, and, for the rules that need one, its
-// table of value texts. One lookup finds the row of an address; one
-// compile-time check holds every table's formats to their rules.
+// table of value texts. One lookup finds the row of an address; every row is
+// checked while compiling: its format must hold what its rule fills.
 #pragma once
 
 #include <cstdint>
@@ -83,42 +83,9 @@ enum class ValueRule : uint8_t {
     TwoByteValue,       // [] (effect parameter runs) the value is v * 128 + w
 };
 
-// One row: the addresses from `first` to `last` in steps of `step`, the
-// format (printf-style, with the placeholders its rule fills; a label when it
-// has none, then free of '%'), the value rule, the choice of the rules that
-// name values, and the number of the row's first address for numbered rows.
-struct ParameterRow {
-    uint32_t first;
-    uint32_t last;
-    uint32_t step;
-    const char* format;
-    ValueRule rule;
-    const TextChoice* choice = nullptr;
-    int32_t number = 0;
-};
-
-// The rows of one address: a shorthand for single-address rows.
-constexpr ParameterRow row(uint32_t address, const char* format, ValueRule rule,
-                           const TextChoice* choice = nullptr) {
-    return {address, address, 1, format, rule, choice, 0};
-}
-
-// The row whose addresses hold `address`, or nullptr.
-constexpr const ParameterRow* findRow(std::span<const ParameterRow> rows, uint32_t address) {
-    for (const ParameterRow& r : rows)
-        if (address >= r.first && address <= r.last && (address - r.first) % r.step == 0) return &r;
-    return nullptr;
-}
-
-// The number a numbered row gives `address`: the row's number counted on by
-// one for every step.
-constexpr int32_t numberAt(const ParameterRow& r, uint32_t address) {
-    return r.number + static_cast<int32_t>((address - r.first) / r.step);
-}
-
-// Compile-time check of a table: every row's format holds exactly the
-// placeholders its rule fills, a format without one holds no '%', every run
-// is well formed, and the rules that name values have their choice.
+// The compile-time check of every row: its format holds exactly the
+// placeholders its rule fills, a format without one holds no '%', its run is
+// well formed, and it has a choice exactly when its rule names values.
 namespace rowcheck {
 
 // The placeholders of a format: their kinds in order ('i' integer, 's' text,
@@ -204,21 +171,64 @@ constexpr bool sameKinds(const Placeholders& found, const char* wanted) {
     return n == found.count;
 }
 
-constexpr bool fitsRule(const ParameterRow& r) {
-    if (r.format == nullptr || r.step == 0 || r.last < r.first) return false;
-    if (needsChoice(r.rule) != (r.choice != nullptr)) return false;
-    const Placeholders found = placeholdersOf(r.format);
+constexpr bool fits(uint32_t first, uint32_t last, uint32_t step, const char* format, ValueRule rule,
+                    const TextChoice* choice) {
+    if (format == nullptr || step == 0 || last < first) return false;
+    if (needsChoice(rule) != (choice != nullptr)) return false;
+    const Placeholders found = placeholdersOf(format);
     if (found.bad || (found.count == 0 && found.percent)) return false;
-    const char* wanted = placeholdersOf(r.rule);
+    const char* wanted = placeholdersOf(rule);
     if (wanted[0] == '?') return found.count == 0 || sameKinds(found, "i");
     return sameKinds(found, wanted);
 }
 
-constexpr bool fitsRules(std::span<const ParameterRow> rows) {
-    for (const ParameterRow& r : rows)
-        if (!fitsRule(r)) return false;
-    return true;
+}  // namespace rowcheck
+
+// One row: the addresses from `first` to `last` in steps of `step`, the
+// format (printf-style, with the placeholders its rule fills; a label when it
+// has none, then free of '%'), the value rule, the choice of the rules that
+// name values, and the number of the row's first address for numbered rows.
+// Rows are built while compiling, and only when they pass the check above:
+// a table with a row whose format does not fit its rule does not compile.
+struct ParameterRow {
+    uint32_t first;
+    uint32_t last;
+    uint32_t step;
+    const char* format;
+    ValueRule rule;
+    const TextChoice* choice;
+    int32_t number;
+
+    consteval ParameterRow(uint32_t firstAddress, uint32_t lastAddress, uint32_t addressStep, const char* text,
+                           ValueRule valueRule, const TextChoice* valueChoice = nullptr, int32_t firstNumber = 0)
+        : first(firstAddress),
+          last(lastAddress),
+          step(addressStep),
+          format(text),
+          rule(valueRule),
+          choice(valueChoice),
+          number(firstNumber) {
+        if (!rowcheck::fits(first, last, step, format, rule, choice))
+            throw "the row's format does not hold the placeholders its value rule fills";
+    }
+};
+
+// A row of one address.
+consteval ParameterRow row(uint32_t address, const char* format, ValueRule rule, const TextChoice* choice = nullptr) {
+    return ParameterRow(address, address, 1, format, rule, choice);
 }
 
-}  // namespace rowcheck
+// The row whose addresses hold `address`, or nullptr.
+constexpr const ParameterRow* findRow(std::span<const ParameterRow> rows, uint32_t address) {
+    for (const ParameterRow& r : rows)
+        if (address >= r.first && address <= r.last && (address - r.first) % r.step == 0) return &r;
+    return nullptr;
+}
+
+// The number a numbered row gives `address`: the row's number counted on by
+// one for every step.
+constexpr int32_t numberAt(const ParameterRow& r, uint32_t address) {
+    return r.number + static_cast<int32_t>((address - r.first) / r.step);
+}
+
 }  // namespace seqlens

@@ -21,14 +21,12 @@ constexpr ParameterRow kEffect1Parameters[] = {  // high address 2
     {112, 117, 1, "variation 11 to 16", ValueRule::ParameterValue, nullptr, 11},
     {66, 84, 2, "variation 1 to 10", ValueRule::TwoByteValue, nullptr, 1},
 };
-static_assert(rowcheck::fitsRules(kEffect1Parameters));
 
 constexpr ParameterRow kEffect2Parameters[] = {  // high address 3
     {2, 11, 1, "insertion 1 to 10", ValueRule::ParameterValue, nullptr, 1},
     {32, 37, 1, "insertion 11 to 16", ValueRule::ParameterValue, nullptr, 11},
     {48, 66, 2, "insertion 1 to 10, two bytes", ValueRule::TwoByteValue, nullptr, 1},
 };
-static_assert(rowcheck::fitsRules(kEffect2Parameters));
 
 bool isMillisecondTable(int32_t table) {
     return table == 50 || table == 51 || table == 52 || table == 53 || table == 59;

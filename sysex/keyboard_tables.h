@@ -50,7 +50,6 @@ inline constexpr ParameterRow EchoSettings[] = {
     row(0x04, "Touch Limit: %i", ValueRule::Raw),
     row(0x05, "Harmony Echo Volume: %i", ValueRule::Raw),
 };
-static_assert(rowcheck::fitsRules(EchoSettings));
 
 // Harmony echo types by b9 (type) and b10 (variation).
 struct EchoType {
@@ -87,7 +86,6 @@ inline constexpr ParameterRow PartSwitches[] = {
     row(0x04, "Voice Set Volume %s: %i", ValueRule::PartVolume),
     row(0x08, "DSP %s %s ", ValueRule::PartSwitch),
 };
-static_assert(rowcheck::fitsRules(PartSwitches));
 
 // Score and lesson display panel (b5 = 12), by b7, value b8. Every value
 // that has no name reads "?".
@@ -123,7 +121,6 @@ inline constexpr ParameterRow ScoreSettings[] = {
     row(0x0A, "Note Names %s", ValueRule::Choice, &NoteNameSystems),
     row(0x0B, "Note colour %s", ValueRule::Choice, &OffOnQuery),
 };
-static_assert(rowcheck::fitsRules(ScoreSettings));
 
 // Song control panel (b5 = 19), by b8.
 inline constexpr CodeText SongControls[] = {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "refdata/parameter_row.h"
 
@@ -66,7 +65,6 @@ inline constexpr ParameterRow VhRows[] = {
     row(0x77, "Vocal Effect Output Level, Value %i", ValueRule::Raw),
     {0x7A, 0x7F, 1, "Vocal Effect Par. %i, MSB %i, LSB %i", ValueRule::NumberedMsbLsb, nullptr, 11},
 };
-static_assert(rowcheck::fitsRules(VhRows));
 
 // The vocal harmony types by MSB and LSB. Names keep their trailing blank;
 // "Vocoder" (0C 06) alone has none.

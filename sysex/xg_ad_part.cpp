@@ -15,7 +15,6 @@ constexpr ParameterRow AdPartParameters[] = {
     row(0x14, "Variation Send %i", ValueRule::Raw),
 };
 constexpr XgBlock AdPartBlock{AdPartParameters, row(0, "Not used ", ValueRule::None)};
-static_assert(fitsBlock(AdPartBlock));
 
 }  // namespace
 

@@ -37,7 +37,6 @@ constexpr ParameterRow DrumParameters[] = {
     row(0x25, "EQ Treble Frequency, Data = hex %2.2x", ValueRule::Raw),
 };
 constexpr XgBlock DrumBlock{DrumParameters, row(0, "Not used ", ValueRule::None)};
-static_assert(fitsBlock(DrumBlock));
 
 }  // namespace
 

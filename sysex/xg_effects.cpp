@@ -45,7 +45,6 @@ constexpr ParameterRow kEffect1Rows[] = {
     row(0x60, "AC2 Var. Crtl Depth %i ", ValueRule::Raw),
     {0x70, 0x75, 1, "", ValueRule::EffectParameter},
 };
-static_assert(rowcheck::fitsRules(kEffect1Rows));
 
 constexpr CodeText EqTypeTexts[] = {{0, "FLAT"}, {1, "JAZZ"}, {2, "POPS"}, {3, "ROCK"}, {4, "CLASSIC"}};
 constexpr TextChoice EqTypes{EqTypeTexts, "unknown Type"};
@@ -71,7 +70,6 @@ constexpr ParameterRow kMultiEqRows[] = {
     row(0x13, "EQ Q5, %2.2x ", ValueRule::Raw),
     row(0x14, "EQ Shape 5, %2.2x ", ValueRule::Raw),
 };
-static_assert(rowcheck::fitsRules(kMultiEqRows));
 
 // 03 mm ll: insertion effect block mm, shown as block mm + 1 (the number the
 // formats show first).
@@ -87,7 +85,6 @@ constexpr ParameterRow kEffect2Rows[] = {
     {0x20, 0x25, 1, "Insertion Eff. Block %i, ", ValueRule::EffectParameter},
     {0x30, 0x42, 2, "Insertion Eff. Block %i, ", ValueRule::EffectParameter},
 };
-static_assert(rowcheck::fitsRules(kEffect2Rows));
 
 // The block of a message: on 02 01 by the low address, on 03 always the
 // variation and insertion kind.

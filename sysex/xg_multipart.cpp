@@ -137,7 +137,6 @@ constexpr ParameterRow MultiPartParameters[] = {
 };
 // Everything else (29 to 2F, 6F, 74, 75, 78 up) is unused.
 constexpr XgBlock MultiPartBlock{MultiPartParameters, row(0, "Not used ", ValueRule::None)};
-static_assert(fitsBlock(MultiPartBlock));
 
 constexpr ParameterRow OffsetLevelParameters[] = {
     row(0x40, "MW, data %i", ValueRule::Raw),
@@ -148,7 +147,6 @@ constexpr ParameterRow OffsetLevelParameters[] = {
     row(0x45, "AC2, data %i", ValueRule::Raw),
 };
 constexpr XgBlock OffsetLevelBlock{OffsetLevelParameters, row(0, "Not used ", ValueRule::None)};
-static_assert(fitsBlock(OffsetLevelBlock));
 
 }  // namespace
 

@@ -20,11 +20,6 @@ struct XgBlock {
     ParameterRow otherwise;
 };
 
-// Compile-time check of a block: its rows and its row for other addresses.
-constexpr bool fitsBlock(const XgBlock& block) {
-    return rowcheck::fitsRules(block.parameters) && rowcheck::fitsRule(block.otherwise);
-}
-
 // Appends the text of the parameter at the message's low address with the
 // value its rule makes of the message's data byte.
 void appendXgParameter(SysExDecoder& d, const XgBlock& block);

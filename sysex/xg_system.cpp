@@ -22,7 +22,6 @@ constexpr ParameterRow SystemParameters[] = {
     row(0x7F, "All Parameters Reset %s ", ValueRule::Choice, &ResetData),
 };
 constexpr XgBlock SystemBlock{SystemParameters, row(0, "Unknown Low Address %2.2x ", ValueRule::LowAddress)};
-static_assert(fitsBlock(SystemBlock));
 
 }  // namespace
 

@@ -181,10 +181,11 @@ TEST(XgDumpRequest, NamesTheRequestedBlock) {
     });
 }
 
-// The tables are checked while compiling: each format holds the placeholders
-// its value rule fills, in order, and a label holds no '%'.
+// Every row is checked while compiling: its format holds the placeholders its
+// value rule fills, in order, and a label holds no '%'. A row that fails does
+// not compile; here the check itself is asked.
 constexpr bool fits(const char* format, ValueRule rule, const TextChoice* choice = nullptr) {
-    return rowcheck::fitsRule(row(0x00, format, rule, choice));
+    return rowcheck::fits(0x00, 0x00, 1, format, rule, choice);
 }
 constexpr CodeText NoTexts[] = {{0, ""}};
 constexpr TextChoice SomeChoice{NoTexts, "?"};
@@ -207,8 +208,8 @@ static_assert(!fits("Voice Set Volume %i: %s", ValueRule::PartVolume));  // orde
 static_assert(fits("Reverb Type ", ValueRule::EffectType));               // the block number is optional
 static_assert(fits("Insertion Type, Eff. Block %i, ", ValueRule::EffectType));
 static_assert(!fits("Insertion Type, Eff. Block %s, ", ValueRule::EffectType));
-static_assert(!rowcheck::fitsRule({0x10, 0x0F, 1, "Pan %i", ValueRule::Raw}));  // an empty run
-static_assert(!rowcheck::fitsRule({0x10, 0x20, 0, "Pan %i", ValueRule::Raw}));  // no step
+static_assert(!rowcheck::fits(0x10, 0x0F, 1, "Pan %i", ValueRule::Raw, nullptr));  // an empty run
+static_assert(!rowcheck::fits(0x10, 0x20, 0, "Pan %i", ValueRule::Raw, nullptr));  // no step
 
 TEST(ParameterRows, TheLookupFindsRunsByTheirStep) {
     constexpr ParameterRow rows[] = {
