@@ -20,8 +20,8 @@ struct CodeText {
 
 // The text of `code`, or nullptr when the table has no row for it.
 constexpr const char* findCodeText(std::span<const CodeText> table, uint32_t code) {
-    for (const CodeText& row : table)
-        if (row.code == code) return row.text;
+    for (const CodeText& entry : table)
+        if (entry.code == code) return entry.text;
     return nullptr;
 }
 
@@ -74,7 +74,7 @@ enum class ValueRule : uint8_t {
     NumberedMsbLsb,     // [i i i] the number, v, w
     EffectType,         // [(i)] the block number; the effect decoder appends the type
     EffectParameter,    // [(i)] the block number; the effect decoder appends the parameter
-    VariationPart,      // [] then the part v + 1, "AD1 " or "OFF "
+    VariationPart,      // [] then the part v + 1, "AD1 " or "OFF ", and "(default Drum Part) " for 9
     InsertionPart,      // [(i)] the block number, then the part v + 1, "AD ", "OFF " or "unknown "
     PartSwitch,         // [s s] the part's name, "OFF" for 0 or "ON"
     PartChoice,         // [s s] the part's name, the text of v in the row's choice
