@@ -26,6 +26,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/catalog_row.h"
+#include "cli/filter_options.h"
 #include "core/event_kinds.h"
 #include "core/text.h"
 
@@ -50,99 +51,14 @@ struct CatalogLine {
     bool noSummary = false, noSysEx = false, noSystem = false;
 };
 
-// The comma-separated items of the value of `option`, lower-cased; an empty
-// value or item is a usage error, as for a single file.
-std::vector<std::string> listItems(const std::string& list, const char* option) {
-    if (list.empty()) catalogUsageError(std::string("option ") + option + " needs a value");
-    std::vector<std::string> items;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t comma = list.find(',', start);
-        if (comma == std::string::npos) comma = list.size();
-        if (comma == start) catalogUsageError(std::string("empty item in ") + option + " " + list);
-        items.push_back(asciiLower(list.substr(start, comma - start)));
-        start = comma + 1;
-    }
-    return items;
-}
-
-// A channel number 1 to 16 in decimal digits; 0 when `text` is none.
-int channelNumber(std::string_view text) {
-    if (text.empty() || text.size() > 2) return 0;
-    int number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        number = number * 10 + (c - '0');
-    }
-    return number <= 16 ? number : 0;
-}
-
-uint32_t maskWord(const std::string& text) {
-    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* digits = text.c_str() + (hex ? 2 : 0);
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
-    if (text.empty() || *digits == '-' || *digits == '+' || !end || *end != '\0' || errno == ERANGE ||
-        value > 0xFFFFFFFFull)
-        catalogUsageError("not a mask (decimal or 0x hexadecimal): " + text);
-    return static_cast<uint32_t>(value);
-}
-
-// The filter words of the protocols, as the top-level command builds them.
+// The filters of the protocols, as for a single file.
 AnalysisOptions protocolOptions(const CatalogLine& line) {
-    AnalysisOptions options;
-    if (!line.masks.empty()) {
-        std::vector<std::string> words = listItems(line.masks, "--masks");
-        if (words.size() != 3) catalogUsageError("--masks needs three words: EVENT,CHANNEL,META");
-        return {maskWord(words[0]), maskWord(words[1]), maskWord(words[2])};
+    try {
+        return filterOptions({line.masks, line.events, line.channels, line.metas, line.hex, line.noSummary,
+                              line.noSysEx, line.noSystem});
+    } catch (const FilterError& e) {
+        catalogUsageError(e.what());
     }
-    for (const std::string& item : listItems(line.events, "--events")) {
-        if (item == "all" || item == "meta") options.eventMask |= Category::MetaGroup;
-        if (item == "all") {
-            for (const EventKindRecord& kind : EventKinds) {
-                if (kind.metaKind) continue;
-                options.eventMask |= filterBits(kind).event;
-                options.channelMask |= filterBits(kind).channel;
-            }
-        } else if (item != "none" && item != "meta") {
-            const EventKindRecord* kind = findCliName(item);
-            if (!kind || kind->metaKind) catalogUsageError("unknown event kind " + item);
-            options.eventMask |= filterBits(*kind).event;
-            options.channelMask |= filterBits(*kind).channel;
-        }
-    }
-    for (const std::string& item : listItems(line.channels, "--channels")) {
-        if (item == "all") {
-            options.channelMask |= AllChannelBits;
-            continue;
-        }
-        // A channel, or a range of two.
-        size_t dash = item.find('-');
-        int first = channelNumber(std::string_view(item).substr(0, dash));
-        int last = dash == std::string::npos ? first : channelNumber(std::string_view(item).substr(dash + 1));
-        if (first == 0 || last == 0 || first > last) catalogUsageError("not a channel list: " + line.channels);
-        for (int c = first; c <= last; ++c) options.channelMask |= ChannelBit(c - 1);
-    }
-    for (const std::string& item : listItems(line.metas, "--meta")) {
-        if (item == "all") {
-            options.metaMask |= AllMetaKinds;
-        } else if (item != "none") {
-            const EventKindRecord* kind = findCliName(item);
-            if (!kind || !kind->metaKind) catalogUsageError("unknown meta kind " + item);
-            options.metaMask |= filterBits(*kind).meta;
-        }
-    }
-    if (options.metaMask == 0) options.eventMask &= ~Category::MetaGroup;
-    for (const std::string& item : (line.hex.empty() ? std::vector<std::string>() : listItems(line.hex, "--hex"))) {
-        if (item == "all") options.eventMask |= AllHexSwitches;
-        else if (const EventSwitchRecord* dump = findHexName(item)) options.eventMask |= dump->bit;
-        else catalogUsageError("unknown hex dump kind " + item);
-    }
-    if (line.noSysEx) options.eventMask &= ~Category::SysEx;
-    if (line.noSystem) options.eventMask &= ~Category::System;
-    if (!line.noSummary) options.eventMask |= EventSwitch::Summary;
-    return options;
 }
 
 constexpr const char* Description =

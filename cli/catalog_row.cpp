@@ -216,13 +216,24 @@ std::string bankProgramText(const BankProgram& bank) {
 
 // The facts of a row that single events tell, gathered event by event in
 // list order (each event formatted already).
-class EventFacts {
+// Watches the events of a run as they are read: the run keeps none of them.
+class EventFacts final : public EventConsumer {
 public:
-    explicit EventFacts(FileKind kind) : kind_(kind) {}
+    explicit EventFacts(const SourceContext& ctx) : ctx_(ctx) {}
+
+    bool consume(CMidiEvent& event) override {
+        if (events_++ == 0 && event.length() >= 10 && std::memcmp(event.data(), "MThd", 4) == 0)
+            format_ = event.byteAt(8) * 256 + event.byteAt(9);
+        see(event);
+        return true;
+    }
+    uint64_t events() const { return events_; }
+    // The format of the MIDI file header; none before a header.
+    std::optional<int32_t> format() const { return format_; }
 
     void see(const CMidiEvent& event) {
         uint32_t category = event.categoryMask();
-        if (category & Category::SysEx) ++classes_[sysExClass(event, kind_)];
+        if (category & Category::SysEx) ++classes_[sysExClass(event, ctx_.fileKind)];
         // The casts only for the few kinds that can be one of these (a cast costs a lookup).
         if (!(category & (Category::ProgramChange | Category::MetaGroup))) return;
         if (const auto* change = dynamic_cast<const CProgramChangeEvent*>(&event)) {
@@ -231,11 +242,8 @@ public:
         } else if (const auto* meter = dynamic_cast<const CTimeSignatureEvent*>(&event)) {
             if (meter_.empty())
                 meter_ = std::to_string(meter->newNumerator()) + "/" + std::to_string(meter->newDenominator());
-        } else if (dynamic_cast<const CKeySignatureEvent*>(&event) && key_.empty()) {
-            // The key as the protocol line names it ("key Em").
-            std::string line = event.storedLine();
-            size_t at = line.rfind("\tkey ");
-            if (at != std::string::npos) key_ = line.substr(at + 5);
+        } else if (const auto* key = dynamic_cast<const CKeySignatureEvent*>(&event); key && key_.empty()) {
+            key_ = key->keyText();  // as the protocol line names it ("key Em")
         }
     }
 
@@ -266,7 +274,9 @@ public:
 
 private:
     using Triple = std::tuple<int32_t, int32_t, int32_t>;
-    FileKind kind_;
+    const SourceContext& ctx_;  // the kind is known once the reading has begun
+    uint64_t events_ = 0;
+    std::optional<int32_t> format_;
     int32_t classes_[OtherClass + 1] = {};
     std::set<Triple> programs_, kits_;
     std::string meter_, key_;
@@ -402,13 +412,17 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
     AnalysisEnvironment env;
     env.sink = &quiet;
     env.progress = &progress;
-    CMidiSource source(file.path, std::move(bytes), env);
+    // Read as the command line reads a file for its protocol: each event is
+    // formatted and let go, so memory follows the file's size, not its events.
+    CMidiSource source(file.path, std::move(bytes), env, SourceUse::OneShot);
     const SourceContext& ctx = source.context();
 
     // The protocol first, with its own filters; then every event, for the
     // facts a full protocol would show.
     SummaryCatcher summary;
-    const AnalysisOptions full = fullProtocolOptions();
+    EventFacts facts(ctx);
+    AnalysisOptions full = fullProtocolOptions();
+    full.watcher = &facts;
     bool done = true;
     if (!settings.protocolsDir.empty()) {
         std::filesystem::path target = std::filesystem::path(settings.protocolsDir) / (file.protocolName + ".txt");
@@ -447,13 +461,11 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
     row.clean = source.readError() == ReadError::Ok && !source.truncation();
     field("result") = result;
     field("kind") = kindName(ctx.fileKind);
-    field("events") = std::to_string(source.eventCount());
+    field("events") = std::to_string(facts.events());
     field("sysex") = std::to_string(ctx.summary.sysEx);
     field("contents") = summary.contents();
     if (ctx.fileKind != FileKind::SysExBank) {
-        field("format") = source.eventCount() > 0 && std::memcmp(source.event(0).data(), "MThd", 4) == 0
-                              ? std::to_string(source.event(0).byteAt(8) * 256 + source.event(0).byteAt(9))
-                              : "";
+        field("format") = facts.format() ? std::to_string(*facts.format()) : "";
         field("tracks") = std::to_string(ctx.numberOfTracks);
         field("notes") = std::to_string(ctx.summary.noteOnTotal);
         if (!ctx.timeBase.smpte()) field("ppqn") = std::to_string(ctx.timeBase.ppqn);
@@ -466,8 +478,6 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         }
     }
 
-    EventFacts facts(ctx.fileKind);
-    for (size_t i = 0; i < source.eventCount(); ++i) facts.see(source.event(i));
     facts.fill(row);
     return row;
 }

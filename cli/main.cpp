@@ -12,12 +12,13 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/catalog_command.h"
+#include "cli/filter_options.h"
+#include "cli/jsonl_writer.h"
 #include "cli/picture_command.h"
 #include "cli/source_report.h"
 #include "core/protocol.h"
 #include "core/source.h"
 #include "core/text.h"
-#include "cli/jsonl_writer.h"
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
 
@@ -110,33 +111,6 @@ std::string oneLine(const std::vector<std::string>& messages, const std::string&
     std::exit(2);
 }
 
-// The comma-separated items of the value of `option`, lower-cased. An empty
-// value or an empty item is a usage error.
-std::vector<std::string> splitList(const std::string& list, const char* option) {
-    if (list.empty()) usageError(std::string("option ") + option + " needs a value");
-    std::vector<std::string> items;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t comma = list.find(',', start);
-        if (comma == std::string::npos) comma = list.size();
-        if (comma == start) usageError(std::string("empty item in ") + option + " " + list);
-        items.push_back(asciiLower(list.substr(start, comma - start)));
-        start = comma + 1;
-    }
-    return items;
-}
-
-// A channel number 1 to 16 in decimal digits; 0 when `text` is none.
-int channelNumber(std::string_view text) {
-    if (text.empty() || text.size() > 2) return 0;
-    int number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        number = number * 10 + (c - '0');
-    }
-    return number <= 16 ? number : 0;
-}
-
 // The filter names of --events (kinds without a meta-mask bit, then "meta")
 // or of --meta (kinds with one), from the table of event kinds.
 std::vector<const char*> filterNames(bool meta) {
@@ -145,12 +119,6 @@ std::vector<const char*> filterNames(bool meta) {
         if (row.cliNames[0] && (row.metaKind != 0) == meta) names.push_back(row.cliNames[0]);
     if (!meta) names.push_back("meta");
     return names;
-}
-
-// The row of a name given to --events (meta: to --meta), or null.
-const EventKindRecord* findFilterName(const std::string& name, bool meta) {
-    const EventKindRecord* row = findCliName(name);
-    return row && (row->metaKind != 0) == meta ? row : nullptr;
 }
 
 // "<intro> name, name, ..., all, none", broken into lines of at most 56 characters.
@@ -181,19 +149,6 @@ int parseIndexOrName(const std::string& wanted, const std::vector<std::string>& 
     if (!wanted.empty() && end && *end == '\0' && index >= 0 && index < static_cast<long>(names.size()))
         return static_cast<int>(index);
     return -1;
-}
-
-// A mask word: decimal, or hexadecimal after "0x".
-uint32_t parseMask(const std::string& text) {
-    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* digits = text.c_str() + (hex ? 2 : 0);
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
-    if (text.empty() || *digits == '-' || *digits == '+' || !end || *end != '\0' || errno == ERANGE ||
-        value > 0xFFFFFFFFull)
-        usageError("not a mask (decimal or 0x hexadecimal): " + text);
-    return static_cast<uint32_t>(value);
 }
 
 // What the user asked for on the command line.
@@ -433,55 +388,11 @@ int main(int argc, char** argv) try {
     if (source.empty()) usageError("no source file given");
 
     AnalysisOptions options;
-    if (!line.masks.empty()) {
-        std::vector<std::string> words = splitList(line.masks, "--masks");
-        if (words.size() != 3) usageError("--masks needs three words: EVENT,CHANNEL,META");
-        options = {parseMask(words[0]), parseMask(words[1]), parseMask(words[2])};
-    } else {
-        for (const std::string& item : splitList(line.events, "--events")) {
-            if (item == "all" || item == "meta") options.eventMask |= Category::MetaGroup;
-            if (item == "all") {
-                for (const EventKindRecord& kind : EventKinds) {
-                    if (kind.metaKind) continue;
-                    options.eventMask |= filterBits(kind).event;
-                    options.channelMask |= filterBits(kind).channel;
-                }
-            } else if (item != "none" && item != "meta") {
-                const EventKindRecord* kind = findFilterName(item, false);
-                if (!kind) usageError("unknown event kind " + item);
-                options.eventMask |= filterBits(*kind).event;
-                options.channelMask |= filterBits(*kind).channel;
-            }
-        }
-        for (const std::string& item : splitList(line.channels, "--channels")) {
-            if (item == "all") {
-                options.channelMask |= AllChannelBits;
-                continue;
-            }
-            // A channel, or a range of two.
-            size_t dash = item.find('-');
-            int first = channelNumber(std::string_view(item).substr(0, dash));
-            int last = dash == std::string::npos ? first : channelNumber(std::string_view(item).substr(dash + 1));
-            if (first == 0 || last == 0 || first > last) usageError("not a channel list: " + line.channels);
-            for (int c = first; c <= last; ++c) options.channelMask |= ChannelBit(c - 1);
-        }
-        for (const std::string& item : splitList(line.metas, "--meta")) {
-            if (item == "all") options.metaMask |= AllMetaKinds;
-            else if (item != "none") {
-                const EventKindRecord* kind = findFilterName(item, true);
-                if (!kind) usageError("unknown meta kind " + item);
-                options.metaMask |= filterBits(*kind).meta;
-            }
-        }
-        if (options.metaMask == 0) options.eventMask &= ~Category::MetaGroup;
-        for (const std::string& item : line.hex.empty() ? std::vector<std::string>() : splitList(line.hex, "--hex")) {
-            if (item == "all") options.eventMask |= AllHexSwitches;
-            else if (const EventSwitchRecord* dump = findHexName(item)) options.eventMask |= dump->bit;
-            else usageError("unknown hex dump kind " + item);
-        }
-        if (line.noSysEx) options.eventMask &= ~Category::SysEx;
-        if (line.noSystem) options.eventMask &= ~Category::System;
-        if (!line.noSummary) options.eventMask |= EventSwitch::Summary;
+    try {
+        options = filterOptions({line.masks, line.events, line.channels, line.metas, line.hex, line.noSummary,
+                                 line.noSysEx, line.noSystem});
+    } catch (const FilterError& e) {
+        usageError(e.what());
     }
     if (line.append && line.clear) usageError("--append and --clear exclude each other");
     // The dialog's question, asked before anything is read: a non-empty file

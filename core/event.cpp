@@ -21,6 +21,15 @@ constexpr char DigitPairs[] =
 // zeros, as "%<width>.<width>d" does.
 char* putPadded(char* out, int32_t value, int width) {
     uint32_t v = static_cast<uint32_t>(value);
+    if (width == 3 && v < 1000) {  // bars and ticks of most files
+        out[0] = static_cast<char>('0' + v / 100);
+        std::memcpy(out + 1, DigitPairs + (v % 100) * 2, 2);
+        return out + 3;
+    }
+    if (width == 2 && v < 100) {
+        std::memcpy(out, DigitPairs + v * 2, 2);
+        return out + 2;
+    }
     int n = 1;
     for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
     char* end = out + (n > width ? n : width);
@@ -172,6 +181,25 @@ TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
     return stamp;
 }
 
+TimeStamp StampCache::at(int32_t ticks, const TimeBase& base) {
+    if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ - stamp_.tick && base.barOffset == base_.barOffset &&
+        base.ppqn == base_.ppqn && base.numerator == base_.numerator && base.denominator == base_.denominator &&
+        base.framesPerSecond == base_.framesPerSecond && base.ticksPerFrame == base_.ticksPerFrame) {
+        stamp_.tick += ticks - ticks_;
+        ticks_ = ticks;
+        return stamp_;
+    }
+    stamp_ = TimeStamp::fromTicks(ticks, base);
+    base_ = base;
+    perBeat_ = ticksPerBeat(base);
+    // Only a plain musical stamp moves on: no SMPTE clock, a meter, a
+    // count that is not negative and a bar short of the last one.
+    bool plain = !base.smpte() && base.ppqn != 0 && perBeat_ > 0 && base.numerator > 0 && ticks >= 0 &&
+                 stamp_.bar < std::numeric_limits<int32_t>::max();
+    ticks_ = plain ? ticks : -1;
+    return stamp_;
+}
+
 int64_t TimeStamp::foldTicks(int64_t ticks, const TimeBase& base, int64_t& units) {
     units = 0;
     if (base.smpte()) {
@@ -196,18 +224,20 @@ bool TimeStamp::laterThan(const TimeStamp& other) const {
 CMidiEvent::CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
                        int32_t length, bool statusInFile, int32_t barOffset)
     : statusInFile_(statusInFile ? 1 : 0), length_(length < 0 ? 0 : length), filePosition_(filePosition) {
-    uint8_t* copy = bytes_.inline_;
-    if (length_ > InlineBytes) copy = bytes_.heap = new uint8_t[static_cast<size_t>(length_)];
-    if (length_ > 0) {
+    if (length_ <= InlineBytes) {
+        // A channel message of a few bytes: copied byte by byte, cheaper than a call.
+        for (int32_t i = 0; i < length_; ++i) bytes_.inline_[i] = bytes ? bytes[i] : 0;
+    } else {
+        bytes_.heap = new uint8_t[static_cast<size_t>(length_)];
         if (bytes)
-            std::memcpy(copy, bytes, static_cast<size_t>(length_));
+            std::memcpy(bytes_.heap, bytes, static_cast<size_t>(length_));
         else
-            std::memset(copy, 0, static_cast<size_t>(length_));
+            std::memset(bytes_.heap, 0, static_cast<size_t>(length_));
     }
 
     TimeBase base = ctx.timeBase;
     base.barOffset = barOffset;
-    time_ = TimeStamp::fromTicks(ticks, base);
+    time_ = ctx.stamps.at(ticks, base);
     if (time_.laterThan(ctx.latestTime)) ctx.latestTime = time_;
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/line_ends.h"
 #include "core/source.h"
 #include "core/summary.h"
 #include "core/text.h"
@@ -174,17 +175,6 @@ void LineWriter::writeLines(std::string_view lines) {
         writeLine(std::string(lines.substr(0, feed)));
         lines.remove_prefix(feed < lines.size() ? feed + 1 : feed);
     }
-}
-
-void appendCrLf(std::string& out, std::string_view text) {
-    const char* at = text.data();
-    const char* end = at + text.size();
-    while (const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) {
-        out.append(at, static_cast<size_t>(feed - at));
-        out.append("\r\n", 2);
-        at = feed + 1;
-    }
-    out.append(at, static_cast<size_t>(end - at));
 }
 
 void CProtocolFile::writeLines(std::string_view lines) {
@@ -472,6 +462,7 @@ public:
             if (writer_.failed()) return false;
         }
         recordSystemOn(event, ctx);
+        if (options_.watcher) options_.watcher->consume(event);
         bool hex = false;
         if (!passes(event, options_, hex)) return true;
         if (hex) event.appendHexDump(block_);
@@ -523,6 +514,8 @@ bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& opt
 
 bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
     if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options);
+    if (options.watcher)
+        for (size_t i = 0; i < source.eventCount(); ++i) options.watcher->consume(source.event(i));
     if (options.eventMask == 0) return true;
     SourceContext& ctx = source.context();
     const ProgressCallback* progress = ctx.env.progress;
@@ -564,11 +557,11 @@ class CountingWriter final : public LineWriter {
 public:
     explicit CountingWriter(LineWriter& out) : out_(out) {}
     void writeLine(const std::string& text) override {
-        lines += 1 + static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+        lines += 1 + countLineFeeds(text);
         out_.writeLine(text);
     }
     void writeLines(std::string_view text) override {
-        lines += static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+        lines += countLineFeeds(text);
         out_.writeLines(text);
     }
     bool failed() const override { return out_.failed(); }

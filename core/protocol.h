@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/event_kinds.h"
+#include "core/line_ends.h"
 #include "core/message_sink.h"
 
 namespace seqlens {
@@ -29,9 +30,6 @@ public:
     // each of them (a one-shot run hands its lines on in large pieces).
     virtual void writeLines(std::string_view lines);
 };
-
-// Appends `text` to `out` with every line feed as carriage return and line feed.
-void appendCrLf(std::string& out, std::string_view text);
 
 // How long a run waits for another run that writes the same protocol file.
 inline constexpr std::chrono::milliseconds DefaultProtocolWait{30000};
@@ -115,10 +113,16 @@ private:
 };
 
 // The three filter words of a run.
+class EventConsumer;
+
 struct AnalysisOptions {
     uint32_t eventMask = 0;
     uint32_t channelMask = 0;
     uint32_t metaMask = 0;
+    // Sees every event of the run in list order, shown or not, before its
+    // line is built (a run over many files gathers its facts so, without
+    // keeping the events); none when null. Its answer is not asked.
+    EventConsumer* watcher = nullptr;
 };
 
 // Every kind, channel and meta kind, with the summary and no hex dumps.

@@ -77,6 +77,20 @@ struct TimeStamp {
     bool laterThan(const TimeStamp& other) const;
 };
 
+// The stamps of the events of one reading. Events mostly come a few ticks
+// after the one before, within the same beat: then the stamp moves on from the
+// last one instead of being worked out afresh with its divisions.
+class StampCache {
+public:
+    TimeStamp at(int32_t ticks, const TimeBase& base);
+
+private:
+    TimeBase base_;
+    TimeStamp stamp_;
+    int32_t ticks_ = -1;  // -1: nothing to move on from
+    int32_t perBeat_ = 0;
+};
+
 // Counters and facts the summary prints. Counters are raised as events are
 // created; facts marked "formatting" are recorded when an event builds its
 // text, so they come only from events that a run has shown.
@@ -143,6 +157,7 @@ struct SourceContext {
     TimeBase timeBase;
     int32_t clocksPerSecond = -1;
     TimeStamp latestTime;
+    StampCache stamps;
     int16_t smfFormatCode = -1;   // 4 format 0, 5 format 1, -1 other or no header
     int16_t numberOfTracks = 0;
     int64_t trackTickCount = 0;   // ticks of the last chunk read, from its start

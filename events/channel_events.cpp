@@ -1,5 +1,9 @@
 #include "events/channel_events.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+
 #include "core/text.h"
 #include "events/names.h"
 #include "refdata/gm_names.h"
@@ -98,8 +102,34 @@ LineBuilder& channelHead(LineBuilder& b, const CChannelEvent& event, std::string
     return b;
 }
 
+// "note %s%i%s" of every note a data byte can give, built once from the
+// note names: notes are the bulk of every file.
+struct NoteFields {
+    static constexpr int Notes = 128;
+    std::array<std::array<char, 16>, Notes> text{};
+    std::array<uint8_t, Notes> length{};
+};
+
+const NoteFields& noteFields() {
+    static const NoteFields fields = [] {
+        NoteFields built;
+        for (int note = 0; note < NoteFields::Notes; ++note) {
+            std::string field = "note " + NoteName(note);
+            size_t n = std::min(field.size(), built.text[0].size());
+            std::copy_n(field.data(), n, built.text[note].data());
+            built.length[note] = static_cast<uint8_t>(n);
+        }
+        return built;
+    }();
+    return fields;
+}
+
 // "note %s%i%s" with the parts of the note name.
 LineBuilder& noteField(LineBuilder& b, int note) {
+    if (note >= 0 && note < NoteFields::Notes) {
+        const NoteFields& fields = noteFields();
+        return b.text(std::string_view(fields.text[note].data(), fields.length[note]));
+    }
     NoteNameParts name = noteNameParts(note);
     return b.text("note ").cstr(name.pitchClass).decimal(name.octave).cstr(name.pad);
 }

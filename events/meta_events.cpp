@@ -130,7 +130,7 @@ void CTimeSignatureEvent::buildLine(SourceContext&, std::string& line) {
     appendFormat(line, "%s\t\"TimeSignature\"\ttakt %i/%i", timeText().c_str(), payloadAt(0), denominator_);
 }
 
-void CKeySignatureEvent::buildLine(SourceContext&, std::string& line) {
+std::string CKeySignatureEvent::keyText() const {
     int sharps = static_cast<int8_t>(payloadAt(0));
     bool minor = payloadAt(1) != 0;
     // A minor key is named by its relative major three fifths up.
@@ -138,8 +138,11 @@ void CKeySignatureEvent::buildLine(SourceContext&, std::string& line) {
     // Signatures beyond eleven sharps or flats, and minor keys beyond the
     // circle (a malformed file), read "?".
     bool known = sharps >= -KeyRange && sharps <= KeyRange && index <= KeyRange;
-    const char* name = known ? KeyNames[index + KeyRange] : "?";
-    appendFormat(line, "%s\t\"KeySignature\"\tkey %s%s", timeText().c_str(), name, minor ? "m" : "");
+    return std::string(known ? KeyNames[index + KeyRange] : "?") + (minor ? "m" : "");
+}
+
+void CKeySignatureEvent::buildLine(SourceContext&, std::string& line) {
+    appendFormat(line, "%s\t\"KeySignature\"\tkey %s", timeText().c_str(), keyText().c_str());
 }
 
 }  // namespace seqlens

@@ -159,6 +159,8 @@ private:
 class CKeySignatureEvent : public CMetaEvent {
 public:
     using CMetaEvent::CMetaEvent;
+    // The key as the line names it: "Eb", "Em", "?" beyond the circle of fifths.
+    std::string keyText() const;
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;

@@ -37,6 +37,9 @@ TEST(ChannelLines, EachMessageGivesItsLine) {
         {{0x90, 0x3C, 0x64}, "001:01:000\tchan 01\tNote On \tnote C3 \tvel 100"},
         {{0x9F, 0x00, 0x01}, "001:01:000\tchan 16\tNote On \tnote C-2\tvel 001"},
         {{0x80, 0x3D, 0x40}, "001:01:000\tchan 01\tNote Off\tnote C#3"},  // release velocity not shown
+        {{0x90, 0x7F, 0x40}, "001:01:000\tchan 01\tNote On \tnote G8 \tvel 064"},
+        // A note byte above 127 (malformed file) still gets a name.
+        {{0x90, 0xC8, 0x40}, "001:01:000\tchan 01\tNote On \tnote G#14\tvel 064"},
         {{0x93, 0x3C, 0x00}, "001:01:000\tchan 04\tNote Off\tnote C3 "},  // velocity 0 is a note off
         {{0xA0, 0x3C, 0x10}, "001:01:000\tchan 01\tAftertouch\tnote C3 \tpress 016"},
         {{0xB0, 0x07, 0x64}, "001:01:000\tchan 01\tControlChange\t\"007 Main Volume\"\t 100"},

@@ -156,5 +156,45 @@ TEST(SmpteClock, AFileWithFramesPerSecondHasClockTimesNoBarsAndNoPpqn) {
     for (const std::string& line : lines) EXPECT_EQ(line.find("PPQN"), std::string::npos) << line;
 }
 
+// The reader's stamps move on from the one before; they must be what a fresh
+// division gives for any order of counts and any change of the time base:
+// within a beat, across beats and bars, backwards (the next track), under a
+// meter without beats, without PPQN, on an SMPTE clock and at the last bar.
+TEST(StampCache, GivesWhatAFreshDivisionGives) {
+    TimeBase common;
+    common.ppqn = 96;
+    TimeBase threeEight = common;
+    threeEight.numerator = 3;
+    threeEight.denominator = 8;
+    TimeBase lastBars = common;
+    lastBars.barOffset = std::numeric_limits<int32_t>::max() - 1;
+    TimeBase noBeats = common;
+    noBeats.numerator = 0;
+    TimeBase noPpqn;
+    TimeBase clock = TimeBase::fromDivision(0xE7, 40);
+    const TimeBase bases[] = {common, threeEight, lastBars, noBeats, noPpqn, clock};
+    const int32_t steps[] = {0, 1, 5, 47, 48, 95, 96, 97, 383, 384, 1000};
+
+    StampCache cache;
+    uint32_t seed = 1;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (const TimeBase& base : bases) {
+        int32_t ticks = 0;
+        for (int i = 0; i < 2000; ++i) {
+            uint32_t r = next();
+            if (r % 50 == 0) ticks = static_cast<int32_t>(r % 1000);  // the next track starts lower
+            else ticks += steps[(r >> 8) % std::size(steps)];
+            if (r % 97 == 0) ticks = -static_cast<int32_t>(r % 500);  // a count gone wrong
+            TimeStamp want = TimeStamp::fromTicks(ticks, base);
+            TimeStamp got = cache.at(ticks, base);
+            ASSERT_EQ(got.text(), want.text()) << ticks << " " << i;
+        }
+    }
+    // Changing the base between two counts of the same beat.
+    EXPECT_EQ(cache.at(10, common).text(), TimeStamp::fromTicks(10, common).text());
+    EXPECT_EQ(cache.at(11, threeEight).text(), TimeStamp::fromTicks(11, threeEight).text());
+    EXPECT_EQ(cache.at(12, lastBars).text(), TimeStamp::fromTicks(12, lastBars).text());
+}
+
 }  // namespace
 }  // namespace seqlens::test

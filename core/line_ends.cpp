@@ -1,0 +1,82 @@
+#include "core/line_ends.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace seqlens {
+
+namespace {
+
+// Room `crLfCopy` may write beyond the converted text.
+constexpr std::size_t CopySlack = 16;
+
+// Copies `text` to `out` with CR LF for every LF and returns the bytes
+// written. `out` has room for the text, one more byte per line feed and
+// CopySlack bytes: sixteen bytes are stored at a time and the part after a
+// line feed is stored again one place further on.
+std::size_t crLfCopy(char* out, std::string_view text) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    char* start = out;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (end - at >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+        if (mask == 0) {
+            at += 16;
+            out += 16;
+            continue;
+        }
+        int before = std::countr_zero(mask);
+        out[before] = '\r';
+        out[before + 1] = '\n';
+        out += before + 2;
+        at += before + 1;
+    }
+#endif
+    for (; at < end; ++at) {
+        if (*at == '\n') *out++ = '\r';
+        *out++ = *at;
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+}  // namespace
+
+std::size_t countLineFeeds(std::string_view text) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    std::size_t count = 0;
+#if defined(__SSE2__)
+    // Each byte lane counts its line feeds (up to 255 rounds), then the lanes are summed.
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - at >= 16) {
+        __m128i lanes = zero;
+        for (int round = 0; round < 255 && end - at >= 16; ++round, at += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, feed));
+        }
+        __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    for (; at < end; ++at) count += *at == '\n' ? 1 : 0;
+    return count;
+}
+
+void appendCrLf(std::string& out, std::string_view text) {
+    std::size_t old = out.size();
+    out.resize(old + text.size() + countLineFeeds(text) + CopySlack);
+    out.resize(old + crLfCopy(out.data() + old, text));
+}
+
+}  // namespace seqlens
