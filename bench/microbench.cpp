@@ -5,9 +5,9 @@
 #include <string>
 
 #include "bench/smf_generator.h"
-#include "core/protocol.h"
-#include "core/source.h"
 #include "core/text.h"
+#include "reader/source.h"
+#include "render/protocol.h"
 
 using namespace seqlens;
 

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <tuple>
 
-#include "core/source.h"
 #include "events/channel_events.h"
 #include "events/meta_events.h"
+#include "reader/source.h"
 #include "refdata/gm_names.h"
 
 namespace seqlens {
@@ -430,7 +430,7 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         std::filesystem::create_directories(target.parent_path(), ec);
         // The protocol replaces an earlier one only when it is complete.
         CProtocolFile protocol(target.string(), quiet);
-        if (protocol.state() == 0 && protocol.replace()) {
+        if (protocol.isOpen() && protocol.replace()) {
             if (sameOptions(settings.protocolOptions, full)) {
                 Tee both(protocol, summary);
                 done = runAnalysis(source, both, full);
@@ -442,7 +442,7 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         } else {
             done = runAnalysis(source, summary, full);
         }
-        if (protocol.state() != 0) row.protocolFailure = target.string() + ": the protocol could not be written";
+        if (!protocol.isOpen()) row.protocolFailure = target.string() + ": the protocol could not be written";
         else if (protocol.failed()) row.protocolFailure = protocol.failure();
     } else {
         done = runAnalysis(source, summary, full);

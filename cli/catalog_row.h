@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/protocol.h"
+#include "render/protocol.h"
 
 namespace seqlens {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/protocol.h"
+#include "render/protocol.h"
 
 namespace seqlens {
 

@@ -8,15 +8,15 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "core/chunk_events.h"
-#include "core/source.h"
-#include "core/summary.h"
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "events/names.h"
 #include "events/rpn_events.h"
+#include "reader/source.h"
 #include "refdata/gm_names.h"
 #include "refdata/instrument_definition.h"
+#include "render/summary.h"
 #include "sysex/manufacturers.h"
 #include "sysex/sysex_decoder.h"
 
@@ -175,22 +175,21 @@ private:
     Writer json_;
     std::string hex_;
     bool fresh_ = false;
-    // Names looked up again for the fields: their facts and messages were
-    // recorded when the lines were built, so these lookups keep theirs here.
-    SummaryState lookupFacts_;
+    // Names looked up again for the fields: their messages were told when
+    // the lines were built, so these lookups keep theirs here.
     NullMessageSink quiet_;
 };
 
 void JsonLines::fields(const CMidiEvent& e) {
     text("kind", jsonKindName(e));
-    int16_t type = e.typeCode();
-    if (type == 21) {
+    int16_t type = e.kindCode();
+    if (type == KindCode::Meta) {
         metaFields(static_cast<const CMetaEvent&>(e));
         return;
     }
-    if (type == 1 || type == 2) {
+    if (type == KindCode::FileHeader || type == KindCode::ChunkHeader) {
         text("chunk", std::string_view(reinterpret_cast<const char*>(e.data()), e.length() < 4 ? 0 : 4));
-        if (type == 1) {
+        if (type == KindCode::FileHeader) {
             const auto& header = static_cast<const CMThdEvent&>(e);
             number("format", e.byteAt(8) * 256 + e.byteAt(9));
             number("tracks", header.numberOfTracks());
@@ -198,7 +197,7 @@ void JsonLines::fields(const CMidiEvent& e) {
         }
         return;
     }
-    if (type == 6) {
+    if (type == KindCode::ControlChange) {
         // An RPN or NRPN: the controllers gathered into one parameter change.
         if (const auto* group = dynamic_cast<const CParameterNumberEvent*>(&e)) {
             bool registered = dynamic_cast<const CRpnEvent*>(group) != nullptr;
@@ -208,8 +207,8 @@ void JsonLines::fields(const CMidiEvent& e) {
             number("value", group->dataValue());
             if (InstrumentDefinitionFile* names = definition()) {
                 std::string name = registered
-                                       ? names->LookupRpnName(group->parameterNumber(), lookupFacts_, quiet_)
-                                       : names->LookupNrpnName(group->parameterNumber(), lookupFacts_, quiet_);
+                                       ? names->LookupRpnName(group->parameterNumber(), quiet_)
+                                       : names->LookupNrpnName(group->parameterNumber(), quiet_);
                 text("parameter_name", name);
             }
             return;
@@ -219,7 +218,7 @@ void JsonLines::fields(const CMidiEvent& e) {
         channelFields(e, type);
         return;
     }
-    if (type == 10) {
+    if (type == KindCode::SysEx) {
         sysExFields(e);
         return;
     }
@@ -254,8 +253,7 @@ void JsonLines::channelFields(const CMidiEvent& e, int16_t type) {
             const auto& on = static_cast<const CNoteOnEvent&>(e);
             if (names && on.bank.isPercussion()) {
                 PatchNames found;
-                names->LookupPatchNames(on.bank.bankNumber(), on.bank.program, e.byteAt(1), found, lookupFacts_,
-                                        quiet_);
+                names->LookupPatchNames(on.bank.bankNumber(), on.bank.program, e.byteAt(1), found, quiet_);
                 text("key_name", found.note);
             }
             return;
@@ -280,7 +278,7 @@ void JsonLines::channelFields(const CMidiEvent& e, int16_t type) {
             }
             if (names) {
                 PatchNames found;
-                names->LookupPatchNames(bank.bankNumber(), bank.program, -1, found, lookupFacts_, quiet_);
+                names->LookupPatchNames(bank.bankNumber(), bank.program, -1, found, quiet_);
                 text("bank_name", found.bank);
                 text("program_name", found.patch);
             } else {
@@ -354,9 +352,10 @@ void JsonLines::sysExFields(const CMidiEvent& e) {
     text("manufacturer", manufacturerText(id));
     number("manufacturer_id", id);
     text("family", sysExFamily(body, count));
-    if (fresh_ && ctx_.decoder && !ctx_.decoder->parameterName().empty()) {
-        text("parameter", ctx_.decoder->parameterName());
-        text("value_text", ctx_.decoder->parameterValue());
+    const SysExDecoder* decoder = source_.sysExDecoder();
+    if (fresh_ && decoder && !decoder->parameterName().empty()) {
+        text("parameter", decoder->parameterName());
+        text("value_text", decoder->parameterValue());
     }
     key("bytes");
     json_.StartArray();

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/protocol.h"
+#include "render/protocol.h"
 
 namespace seqlens {
 

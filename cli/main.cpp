@@ -16,11 +16,11 @@
 #include "cli/jsonl_writer.h"
 #include "cli/picture_command.h"
 #include "cli/source_report.h"
-#include "core/protocol.h"
-#include "core/source.h"
 #include "core/text.h"
+#include "reader/source.h"
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
+#include "render/protocol.h"
 
 using namespace seqlens;
 

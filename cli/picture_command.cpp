@@ -8,9 +8,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/source_report.h"
-#include "core/source.h"
 #include "core/text.h"
 #include "picture/picture.h"
+#include "reader/source.h"
 #include "refdata/instrument_definition.h"
 
 namespace seqlens::cli {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/source.h"
+#include "reader/source.h"
 
 using namespace seqlens;
 

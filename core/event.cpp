@@ -182,12 +182,23 @@ TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
 }
 
 TimeStamp StampCache::at(int32_t ticks, const TimeBase& base) {
-    if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ - stamp_.tick && base.barOffset == base_.barOffset &&
+    if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ && base.barOffset == base_.barOffset &&
         base.ppqn == base_.ppqn && base.numerator == base_.numerator && base.denominator == base_.denominator &&
         base.framesPerSecond == base_.framesPerSecond && base.ticksPerFrame == base_.ticksPerFrame) {
-        stamp_.tick += ticks - ticks_;
-        ticks_ = ticks;
-        return stamp_;
+        // Less than a beat later: at most one beat (and bar) is carried.
+        int32_t tick = stamp_.tick + (ticks - ticks_);
+        if (tick < perBeat_ || stamp_.bar < std::numeric_limits<int32_t>::max() - 1) {
+            if (tick >= perBeat_) {
+                tick -= perBeat_;
+                if (++stamp_.beat > base.numerator) {
+                    stamp_.beat = 1;
+                    ++stamp_.bar;
+                }
+            }
+            stamp_.tick = tick;
+            ticks_ = ticks;
+            return stamp_;
+        }
     }
     stamp_ = TimeStamp::fromTicks(ticks, base);
     base_ = base;
@@ -221,9 +232,11 @@ bool TimeStamp::laterThan(const TimeStamp& other) const {
     return tick > other.tick;
 }
 
-CMidiEvent::CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                       int32_t length, bool statusInFile, int32_t barOffset)
-    : statusInFile_(statusInFile ? 1 : 0), length_(length < 0 ? 0 : length), filePosition_(filePosition) {
+CMidiEvent::CMidiEvent(SourceContext& ctx, const EventOrigin& origin)
+    : statusInFile_(origin.statusInFile ? 1 : 0),
+      length_(origin.length < 0 ? 0 : origin.length),
+      filePosition_(origin.filePosition) {
+    const uint8_t* bytes = origin.bytes;
     if (length_ <= InlineBytes) {
         // A channel message of a few bytes: copied byte by byte, cheaper than a call.
         for (int32_t i = 0; i < length_; ++i) bytes_.inline_[i] = bytes ? bytes[i] : 0;
@@ -236,8 +249,8 @@ CMidiEvent::CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
     }
 
     TimeBase base = ctx.timeBase;
-    base.barOffset = barOffset;
-    time_ = ctx.stamps.at(ticks, base);
+    base.barOffset = origin.barOffset;
+    time_ = ctx.stamps.at(origin.ticks, base);
     if (time_.laterThan(ctx.latestTime)) ctx.latestTime = time_;
 }
 
@@ -347,6 +360,10 @@ void CMidiEvent::buildLine(SourceContext&, std::string&) {}
 
 void CMidiEvent::appendHexDump(std::string& hex) const {
     static constexpr char Digits[] = "0123456789abcdef";
+    // The line is gathered here and appended at once: "<" up to eight digits
+    // "> ", forty bytes of three characters, " ...", the line feed.
+    char line[1 + 8 + 2 + 40 * 3 + 4 + 1];
+    char* at = line;
     // "<%4.4x> ": at least four lower-case digits.
     char position[12];
     int n = 0;
@@ -355,17 +372,22 @@ void CMidiEvent::appendHexDump(std::string& hex) const {
         position[n++] = Digits[v & 15];
         v >>= 4;
     } while (v || n < 4);
-    hex.push_back('<');
-    while (n) hex.push_back(position[--n]);
-    hex += "> ";
+    *at++ = '<';
+    while (n) *at++ = position[--n];
+    *at++ = '>';
+    *at++ = ' ';
     const uint8_t* bytes = data();
     for (int32_t i = statusInFile_ ? 0 : 1; i < length_ && i < 40; ++i) {
-        hex.push_back(Digits[bytes[i] >> 4]);
-        hex.push_back(Digits[bytes[i] & 15]);
-        hex.push_back(' ');
-        if (i == 39) hex += " ...";
+        *at++ = Digits[bytes[i] >> 4];
+        *at++ = Digits[bytes[i] & 15];
+        *at++ = ' ';
+        if (i == 39) {
+            std::memcpy(at, " ...", 4);
+            at += 4;
+        }
     }
-    hex.push_back('\n');
+    *at++ = '\n';
+    hex.append(line, static_cast<size_t>(at - line));
 }
 
 namespace {
@@ -387,9 +409,8 @@ const EventKindRecord* metaRow(uint8_t type) {
 
 }  // namespace
 
-CMetaEvent::CMetaEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                       int32_t length, bool statusInFile, int32_t barOffset)
-    : CMidiEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CMetaEvent::CMetaEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CMidiEvent(ctx, origin) {
     ++ctx.summary.metaEvents;
 }
 
@@ -403,9 +424,9 @@ uint32_t CMetaEvent::metaKind() const {
     return row ? row->metaKind : 0;
 }
 
-int16_t CMetaEvent::metaCode() const {
+int16_t CMetaEvent::metaKindCode() const {
     const EventKindRecord* row = metaRow(metaType());
-    return row ? metaCodeOf(*row) : int16_t{-1};
+    return row ? metaKindCodeOf(*row) : int16_t{-1};
 }
 
 int32_t CMetaEvent::payloadOffset() const {
@@ -429,7 +450,7 @@ const EventKindRecord* eventKindOf(const CMidiEvent& event) {
     if (category == 0) return nullptr;
     // Meta events carry a meta code; the chunk headers, which share End of
     // Track's bits, carry none and are told apart by their chunk id.
-    const bool chunkHeader = category == Category::EndOfTrack && event.metaCode() < 0;
+    const bool chunkHeader = category == Category::EndOfTrack && event.metaKindCode() < 0;
     for (const EventKindRecord& row : EventKinds) {
         if (row.category != category || (row.chunkId != nullptr) != chunkHeader) continue;
         if (!chunkHeader || (event.length() >= 4 && std::memcmp(event.data(), row.chunkId, 4) == 0)) return &row;

@@ -23,12 +23,24 @@ inline LineBuilder& putTime(LineBuilder& line, const TimeStamp& time) {
     return line;
 }
 
+// Where an event comes from: its offset in the file, its bytes, whether its
+// status byte was in the file (not running status), and its tick count with
+// the bar offset (frame count) the reader hands on.
+struct EventOrigin {
+    uint32_t filePosition = 0;
+    int32_t ticks = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    bool statusInFile = true;
+    int32_t barOffset = 0;
+};
+
 class CMidiEvent {
 public:
-    // Copies `length` bytes, stamps the event with `ticks` under the context's
-    // time base and `barOffset`, and moves the context's latest time on.
-    CMidiEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-               bool statusInFile, int32_t barOffset);
+    // Copies the origin's bytes, stamps the event with its ticks under the
+    // context's time base and its bar offset, and moves the context's latest
+    // time on.
+    CMidiEvent(SourceContext& ctx, const EventOrigin& origin);
     virtual ~CMidiEvent();
     CMidiEvent(const CMidiEvent&) = delete;
     CMidiEvent& operator=(const CMidiEvent&) = delete;
@@ -62,8 +74,8 @@ public:
     virtual uint32_t categoryMask() const { return 0; }
     virtual uint32_t channelBits() const { return 0; }
     virtual uint32_t metaKind() const { return 0; }
-    virtual int16_t typeCode() const { return -1; }
-    virtual int16_t metaCode() const { return -1; }
+    virtual int16_t kindCode() const { return KindCode::None; }
+    virtual int16_t metaKindCode() const { return -1; }
     virtual int16_t channel() const { return -1; }
 
     const uint8_t* data() const { return length_ > InlineBytes ? bytes_.heap : bytes_.inline_; }
@@ -118,13 +130,12 @@ class CMetaEvent : public CMidiEvent {
 public:
     static constexpr int32_t PayloadLimit = 512;
 
-    CMetaEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-               bool statusInFile, int32_t barOffset);
+    CMetaEvent(SourceContext& ctx, const EventOrigin& origin);
 
     uint32_t categoryMask() const override;
     uint32_t metaKind() const override;
-    int16_t typeCode() const override { return 21; }
-    int16_t metaCode() const override;
+    int16_t kindCode() const override { return KindCode::Meta; }
+    int16_t metaKindCode() const override;
 
     // The meta type byte.
     uint8_t metaType() const { return byteAt(1); }

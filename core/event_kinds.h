@@ -174,10 +174,31 @@ constexpr const EventKindRecord* findMetaType(uint8_t type) {
     return nullptr;
 }
 
-// The code of a meta kind: 22 for the first meta-mask bit, one more per bit.
-constexpr int16_t metaCodeOf(const EventKindRecord& row) {
+// The number every event gives as its `kindCode`: one per class of message
+// (the assembled RPN and NRPN events share the control change's). Tests and
+// the machine-readable output tell kinds apart by it.
+namespace KindCode {
+inline constexpr int16_t None = -1;
+inline constexpr int16_t FileHeader = 1;   // MThd
+inline constexpr int16_t ChunkHeader = 2;  // MTrk, XFIH, XFKM, CASM, OTSc, FNRc
+inline constexpr int16_t NoteOff = 3;
+inline constexpr int16_t NoteOn = 4;
+inline constexpr int16_t Aftertouch = 5;
+inline constexpr int16_t ControlChange = 6;
+inline constexpr int16_t ProgramChange = 7;
+inline constexpr int16_t ChannelPressure = 8;
+inline constexpr int16_t PitchWheel = 9;
+inline constexpr int16_t SysEx = 10;
+// 11 to 20: the system messages, by status byte F1, F2, F3, F6, F8, F9, FA, FB, FC, FE.
+inline constexpr int16_t Meta = 21;
+}  // namespace KindCode
+
+// The number a meta event gives as its `metaKindCode`: 22 for the first
+// meta-mask bit, one more per bit; -1 for a row without a meta-mask bit.
+constexpr int16_t metaKindCodeOf(const EventKindRecord& row) {
     return static_cast<int16_t>(row.metaKind ? 22 + std::countr_zero(row.metaKind) : -1);
 }
+constexpr int16_t metaKindCodeOf(EventKind kind) { return metaKindCodeOf(eventKind(kind)); }
 
 // What choosing a row (by a command-line name or a check box) sets in the
 // three filter words. A channel kind brings every category that shares its

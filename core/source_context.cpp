@@ -1,7 +1,5 @@
 #include "core/source_context.h"
 
-#include "sysex/sysex_decoder.h"
-
 namespace seqlens {
 
 SourceContext::SourceContext() = default;

@@ -1,6 +1,6 @@
 // Everything one parsed source keeps while it is read and while its protocol
 // is written: time base, latest time, summary counters and flags, file kind,
-// and the SysEx decoder with its memory. Owned by the CMidiSource, so two
+// and the SysEx decoder its lines use. Owned by the CMidiSource, so two
 // sources can be analysed side by side.
 #pragma once
 
@@ -16,7 +16,7 @@ namespace seqlens {
 
 class InstrumentDefinitionFile;
 class EffectDefinitionFile;
-class SysExDecoder;
+struct SourceContext;
 
 enum class FileKind : int { Other = 0, Midi = 1, Style = 2, SysExBank = 3 };
 
@@ -112,7 +112,6 @@ struct SummaryState {
     int32_t sysEx = 0;
     int32_t chunkCount = 0;       // MTrk, XFIH, XFKM, CASM, OTSc, FNRc headers read
     int32_t styleMarkers = 0;     // formatting: markers "SFF1"/"SInt"
-    int32_t chordCount = 0;
     std::string songName;         // formatting: track name of the first track
     std::string copyright;        // formatting
     bool xf = false;              // formatting: XF version event
@@ -124,7 +123,44 @@ struct SummaryState {
     bool chords = false;          // formatting: XF chord event
     bool ots = false;             // reader: OTSc chunk
     bool musicFinder = false;     // reader: FNRc chunk
-    bool unknownPatches = false;  // instrument definition lookups
+    bool unknownPatches = false;  // formatting: a name the instrument definition does not know
+};
+
+// Told by each event, as it builds its line, the facts that line shows (the
+// facts marked "formatting" above), so that they come only from lines a run
+// has built.
+class LineFacts {
+public:
+    virtual ~LineFacts() = default;
+    // The track name of chunk `chunk` (1 the first track).
+    virtual void trackName(int32_t chunk, const std::string& name) = 0;
+    virtual void copyright(const std::string& text) = 0;
+    // A marker "SFF1" or "SInt".
+    virtual void styleMarker() = 0;
+    // A cue point "$Lyrc".
+    virtual void lyricsCue() = 0;
+    virtual void xfVersion() = 0;
+    virtual void xfChord() = 0;
+    // A name the instrument definition in use does not know.
+    virtual void unknownName() = 0;
+};
+
+// The summary's observer of the lines: keeps their facts in a SummaryState.
+class SummaryFacts final : public LineFacts {
+public:
+    explicit SummaryFacts(SummaryState& summary) : summary_(summary) {}
+    void trackName(int32_t chunk, const std::string& name) override {
+        if (chunk == 1) summary_.songName = name;
+    }
+    void copyright(const std::string& text) override { summary_.copyright = text; }
+    void styleMarker() override { ++summary_.styleMarkers; }
+    void lyricsCue() override { summary_.lyrics = true; }
+    void xfVersion() override { summary_.xf = true; }
+    void xfChord() override { summary_.chords = true; }
+    void unknownName() override { summary_.unknownPatches = true; }
+
+private:
+    SummaryState& summary_;
 };
 
 // Told now and then by the reader (bytes read of the file's bytes) and the
@@ -146,6 +182,16 @@ struct AnalysisEnvironment {
     bool keepPlaces = false;
 };
 
+// Describes a SysEx message for its line. The SysEx decoders implement it;
+// the source that is read owns the one its lines use, which remembers from
+// message to message what the decoders need (the effect types chosen).
+class SysExDescriber {
+public:
+    virtual ~SysExDescriber() = default;
+    // `bytes` start with F0, `count` includes it.
+    virtual std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) = 0;
+};
+
 struct SourceContext {
     SourceContext();
     ~SourceContext();
@@ -163,8 +209,12 @@ struct SourceContext {
     int64_t trackTickCount = 0;   // ticks of the last chunk read, from its start
     uint32_t dataOffset = 0;      // bytes of the file before the data read (a RIFF wrapper)
     SummaryState summary;
+    // Told the facts of every line as it is built: the summary's observer.
+    SummaryFacts lineFacts{summary};
     AnalysisEnvironment env;
-    std::unique_ptr<SysExDecoder> decoder;
+    // The source's SysEx decoder; without one (a context of no source) each
+    // message is described on its own.
+    SysExDescriber* decoder = nullptr;
 
     // The sink of the environment, or one that drops messages.
     MessageSink& sink();

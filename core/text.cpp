@@ -6,7 +6,7 @@
 namespace seqlens {
 namespace {
 
-void appendV(std::string& out, std::size_t limit, const char* format, va_list args) {
+void appendV(std::string& out, const char* format, va_list args) {
     char small[256];
     va_list copy;
     va_copy(copy, args);
@@ -15,12 +15,12 @@ void appendV(std::string& out, std::size_t limit, const char* format, va_list ar
     if (needed <= 0) return;
     std::size_t n = static_cast<std::size_t>(needed);
     if (n < sizeof small) {
-        out.append(small, n < limit ? n : limit);
+        out.append(small, n);
         return;
     }
     std::string big(n + 1, '\0');
     std::vsnprintf(big.data(), big.size(), format, args);
-    out.append(big.data(), n < limit ? n : limit);
+    out.append(big.data(), n);
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ std::string strFormat(const char* format, ...) {
     std::string out;
     va_list args;
     va_start(args, format);
-    appendV(out, std::string::npos, format, args);
+    appendV(out, format, args);
     va_end(args);
     return out;
 }
@@ -37,14 +37,7 @@ std::string strFormat(const char* format, ...) {
 void appendFormat(std::string& out, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    appendV(out, std::string::npos, format, args);
-    va_end(args);
-}
-
-void appendFormatLimited(std::string& out, std::size_t limit, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    appendV(out, limit, format, args);
+    appendV(out, format, args);
     va_end(args);
 }
 

@@ -22,10 +22,6 @@ std::string strFormat(const char* format, ...) SEQLENS_PRINTF(1, 2);
 // Appends the formatted text to `out`.
 void appendFormat(std::string& out, const char* format, ...) SEQLENS_PRINTF(2, 3);
 
-// Appends the formatted text to `out`, cut to at most `limit` characters
-// (the SysEx decoders format into a 256-byte buffer: limit 255).
-void appendFormatLimited(std::string& out, std::size_t limit, const char* format, ...) SEQLENS_PRINTF(3, 4);
-
 // Field writers for the lines a file holds by the million: a LineBuilder
 // gathers a line's fields in a buffer of its own and appends them to `out` in
 // one piece (when it is flushed or goes out of scope). Each field writes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "core/text.h"
@@ -11,16 +12,14 @@
 
 namespace seqlens {
 
-CNoteOffEvent::CNoteOffEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                             int32_t length, bool statusInFile, int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CNoteOffEvent::CNoteOffEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.noteOffTotal;
     ++ctx.summary.noteOff[static_cast<size_t>(channel())];
 }
 
-CNoteOnEvent::CNoteOnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                           int32_t length, bool statusInFile, int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset),
+CNoteOnEvent::CNoteOnEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin),
       bank(BankProgram::defaultsFor(channel())) {
     SummaryState& s = ctx.summary;
     ++s.noteOnTotal;
@@ -33,37 +32,29 @@ CNoteOnEvent::CNoteOnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ti
     }
 }
 
-CAftertouchEvent::CAftertouchEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                                   int32_t length, bool statusInFile, int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CAftertouchEvent::CAftertouchEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.aftertouch;
 }
 
-CControlChangeEvent::CControlChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
-                                         const uint8_t* bytes, int32_t length, bool statusInFile,
-                                         int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CControlChangeEvent::CControlChangeEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.controlChange;
 }
 
-CProgramChangeEvent::CProgramChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
-                                         const uint8_t* bytes, int32_t length, bool statusInFile,
-                                         int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset),
+CProgramChangeEvent::CProgramChangeEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin),
       bank(BankProgram::defaultsFor(channel())) {
     ++ctx.summary.programChange;
 }
 
-CChannelPressureEvent::CChannelPressureEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
-                                             const uint8_t* bytes, int32_t length, bool statusInFile,
-                                             int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CChannelPressureEvent::CChannelPressureEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.channelPressure;
 }
 
-CPitchWheelEvent::CPitchWheelEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                                   int32_t length, bool statusInFile, int32_t barOffset)
-    : CChannelEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CPitchWheelEvent::CPitchWheelEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChannelEvent(ctx, origin) {
     ++ctx.summary.pitchWheel;
 }
 
@@ -77,7 +68,8 @@ namespace {
 PatchNames lookupPatch(InstrumentDefinitionFile& definition, SourceContext& ctx, const BankProgram& bank,
                        int32_t note) {
     PatchNames names;
-    definition.LookupPatchNames(bank.bankNumber(), bank.program, note, names, ctx.summary, ctx.sink());
+    definition.LookupPatchNames(bank.bankNumber(), bank.program, note, names, ctx.sink());
+    if (names.unknownPatch) ctx.lineFacts.unknownName();
     return names;
 }
 
@@ -127,8 +119,11 @@ const NoteFields& noteFields() {
 // "note %s%i%s" with the parts of the note name.
 LineBuilder& noteField(LineBuilder& b, int note) {
     if (note >= 0 && note < NoteFields::Notes) {
+        // The whole entry is copied (one fixed-size move), the line takes its length.
         const NoteFields& fields = noteFields();
-        return b.text(std::string_view(fields.text[note].data(), fields.length[note]));
+        std::memcpy(b.room(sizeof fields.text[note]), fields.text[note].data(), sizeof fields.text[note]);
+        b.advance(fields.length[note]);
+        return b;
     }
     NoteNameParts name = noteNameParts(note);
     return b.text("note ").cstr(name.pitchClass).decimal(name.octave).cstr(name.pad);
@@ -229,7 +224,7 @@ enum class SystemValue { None, DataByte, FourteenBit };
 // Status byte, type code, name and the label of the value shown after it.
 struct SystemMessage {
     uint8_t status;
-    int16_t typeCode;
+    int16_t kindCode;
     const char* name;
     const char* valueLabel;
     SystemValue value;
@@ -256,9 +251,9 @@ const SystemMessage* findSystemMessage(uint8_t status) {
 
 }  // namespace
 
-int16_t CSystemEvent::typeCode() const {
+int16_t CSystemEvent::kindCode() const {
     const SystemMessage* message = findSystemMessage(status());
-    return message ? message->typeCode : -1;
+    return message ? message->kindCode : -1;
 }
 
 void CSystemEvent::buildLine(SourceContext&, std::string& line) {

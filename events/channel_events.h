@@ -43,10 +43,9 @@ struct BankProgram {
 
 class CNoteOffEvent : public CChannelEvent {
 public:
-    CNoteOffEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-                  bool statusInFile, int32_t barOffset);
+    CNoteOffEvent(SourceContext& ctx, const EventOrigin& origin);
     uint32_t categoryMask() const override { return Category::NoteOff; }
-    int16_t typeCode() const override { return 3; }
+    int16_t kindCode() const override { return KindCode::NoteOff; }
     int16_t keyNumber() const override { return byteAt(1); }
 
 protected:
@@ -56,10 +55,9 @@ protected:
 
 class CNoteOnEvent : public CChannelEvent {
 public:
-    CNoteOnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-                 bool statusInFile, int32_t barOffset);
+    CNoteOnEvent(SourceContext& ctx, const EventOrigin& origin);
     uint32_t categoryMask() const override { return Category::NoteOn; }
-    int16_t typeCode() const override { return 4; }
+    int16_t kindCode() const override { return KindCode::NoteOn; }
     int16_t keyNumber() const override { return byteAt(1); }
     bool usesDrumBank() const override { return bank.isPercussion(); }
 
@@ -73,10 +71,9 @@ protected:
 
 class CAftertouchEvent : public CChannelEvent {
 public:
-    CAftertouchEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-                     bool statusInFile, int32_t barOffset);
+    CAftertouchEvent(SourceContext& ctx, const EventOrigin& origin);
     uint32_t categoryMask() const override { return Category::Aftertouch; }
-    int16_t typeCode() const override { return 5; }
+    int16_t kindCode() const override { return KindCode::Aftertouch; }
     int16_t keyNumber() const override { return byteAt(1); }
 
     // -1 / -1 / -1 until the reader copies the channel's last program change.
@@ -89,10 +86,9 @@ protected:
 
 class CControlChangeEvent : public CChannelEvent {
 public:
-    CControlChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                        int32_t length, bool statusInFile, int32_t barOffset);
+    CControlChangeEvent(SourceContext& ctx, const EventOrigin& origin);
     uint32_t categoryMask() const override { return Category::ControlChange; }
-    int16_t typeCode() const override { return 6; }
+    int16_t kindCode() const override { return KindCode::ControlChange; }
     uint8_t controller() const { return byteAt(1); }
     uint8_t value() const { return byteAt(2); }
 
@@ -103,10 +99,9 @@ protected:
 
 class CProgramChangeEvent : public CChannelEvent {
 public:
-    CProgramChangeEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                        int32_t length, bool statusInFile, int32_t barOffset);
+    CProgramChangeEvent(SourceContext& ctx, const EventOrigin& origin);
     uint32_t categoryMask() const override { return Category::ProgramChange; }
-    int16_t typeCode() const override { return 7; }
+    int16_t kindCode() const override { return KindCode::ProgramChange; }
 
     // Filled in by the reader: the bank in force and this program.
     BankProgram bank;
@@ -118,10 +113,9 @@ protected:
 
 class CChannelPressureEvent : public CChannelEvent {
 public:
-    CChannelPressureEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                          int32_t length, bool statusInFile, int32_t barOffset);
+    CChannelPressureEvent(SourceContext& ctx, const EventOrigin& origin);
     uint32_t categoryMask() const override { return Category::ChannelPressure; }
-    int16_t typeCode() const override { return 8; }
+    int16_t kindCode() const override { return KindCode::ChannelPressure; }
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
@@ -130,10 +124,9 @@ protected:
 
 class CPitchWheelEvent : public CChannelEvent {
 public:
-    CPitchWheelEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                     int32_t length, bool statusInFile, int32_t barOffset);
+    CPitchWheelEvent(SourceContext& ctx, const EventOrigin& origin);
     uint32_t categoryMask() const override { return Category::PitchWheel; }
-    int16_t typeCode() const override { return 9; }
+    int16_t kindCode() const override { return KindCode::PitchWheel; }
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
@@ -146,7 +139,7 @@ class CSystemEvent : public CMidiEvent {
 public:
     using CMidiEvent::CMidiEvent;
     uint32_t categoryMask() const override { return Category::System; }
-    int16_t typeCode() const override;
+    int16_t kindCode() const override;
     uint8_t status() const { return byteAt(0); }
 
 protected:

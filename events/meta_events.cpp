@@ -54,24 +54,23 @@ void CTextMetaEvent::buildLine(SourceContext& ctx, std::string& line) {
     record(ctx, text);
 }
 
-void CCopyrightEvent::record(SourceContext& ctx, const std::string& text) { ctx.summary.copyright = text; }
+void CCopyrightEvent::record(SourceContext& ctx, const std::string& text) { ctx.lineFacts.copyright(text); }
 
-CTrackNameEvent::CTrackNameEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                                 int32_t length, bool statusInFile, int32_t barOffset)
-    : CTextMetaEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset),
+CTrackNameEvent::CTrackNameEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CTextMetaEvent(ctx, origin),
       chunkNumber_(ctx.summary.chunkCount) {}
 
 void CTrackNameEvent::record(SourceContext& ctx, const std::string& text) {
     name_ = text;
-    if (chunkNumber_ == 1) ctx.summary.songName = name_;
+    ctx.lineFacts.trackName(chunkNumber_, name_);
 }
 
 void CMarkerEvent::record(SourceContext& ctx, const std::string&) {
-    if (payloadStartsWith("SFF1") || payloadStartsWith("SInt")) ++ctx.summary.styleMarkers;
+    if (payloadStartsWith("SFF1") || payloadStartsWith("SInt")) ctx.lineFacts.styleMarker();
 }
 
 void CCuePointEvent::record(SourceContext& ctx, const std::string&) {
-    if (payloadStartsWith("$Lyrc")) ctx.summary.lyrics = true;
+    if (payloadStartsWith("$Lyrc")) ctx.lineFacts.lyricsCue();
 }
 
 void CChannelPrefixEvent::buildLine(SourceContext&, std::string& line) {
@@ -86,9 +85,8 @@ void CEndOfTrackEvent::buildLine(SourceContext&, std::string& line) {
     appendFormat(line, "%s\t\"End of Track\"", timeText().c_str());
 }
 
-CTempoEvent::CTempoEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                         int32_t length, bool statusInFile, int32_t barOffset)
-    : CMetaEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CTempoEvent::CTempoEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CMetaEvent(ctx, origin) {
     // A tempo of 0 cannot be divided by: it leaves the rate to the next tempo.
     // Wide arithmetic, because PPQN x 1000000 passes 32 bits above PPQN 2147.
     int64_t tempo = microsecondsPerQuarter();
@@ -115,10 +113,8 @@ void CSmpteOffsetEvent::buildLine(SourceContext&, std::string& line) {
                  payloadAt(1), payloadAt(2), payloadAt(3), payloadAt(4));
 }
 
-CTimeSignatureEvent::CTimeSignatureEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
-                                         const uint8_t* bytes, int32_t length, bool statusInFile,
-                                         int32_t barOffset)
-    : CMetaEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CTimeSignatureEvent::CTimeSignatureEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CMetaEvent(ctx, origin) {
     numerator_ = payloadAt(0);
     int exponent = payloadAt(1);
     // 2 to the power of the exponent; exponents beyond 30 would overflow.

@@ -1,7 +1,7 @@
 // Standard meta events (FF 00 .. FF 59) and the sequencer-specific event
 // (FF 7F, XF and keyboard items). Classification comes from the meta type.
-// Some lines record facts for the summary while they are built (song name,
-// copyright, lyrics, style markers, XF and chords).
+// Some lines tell the context's LineFacts what they show while they are built
+// (song name, copyright, lyrics, style markers, XF and chords).
 #pragma once
 
 #include <string>
@@ -48,8 +48,7 @@ protected:
 // A track name read in the first track chunk names the song.
 class CTrackNameEvent : public CTextMetaEvent {
 public:
-    CTrackNameEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-                    bool statusInFile, int32_t barOffset);
+    CTrackNameEvent(SourceContext& ctx, const EventOrigin& origin);
 
     // The chunk count when the event was read (1 in the first track).
     int32_t chunkNumber() const { return chunkNumber_; }
@@ -118,8 +117,7 @@ protected:
 // The first tempo of a source sets its clocks per second.
 class CTempoEvent : public CMetaEvent {
 public:
-    CTempoEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-                bool statusInFile, int32_t barOffset);
+    CTempoEvent(SourceContext& ctx, const EventOrigin& origin);
 
     // Microseconds per quarter note (24 bits, big-endian).
     int32_t microsecondsPerQuarter() const;
@@ -140,8 +138,7 @@ protected:
 // meter, which the reader takes over.
 class CTimeSignatureEvent : public CMetaEvent {
 public:
-    CTimeSignatureEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                        int32_t length, bool statusInFile, int32_t barOffset);
+    CTimeSignatureEvent(SourceContext& ctx, const EventOrigin& origin);
 
     int32_t newNumerator() const { return numerator_; }
     int32_t newDenominator() const { return denominator_; }

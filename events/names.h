@@ -26,7 +26,7 @@ std::string ChordName(uint8_t root, uint8_t type, bool chromatic);
 
 // The section ("Intro", "Ending", "Fill-In", "A" .. "M") and variation ("",
 // "A" .. "G") of an XF rehearsal mark byte.
-const char* RehearsalSectionName(uint8_t mark);
-const char* RehearsalVariationName(uint8_t mark);
+const char* rehearsalSectionName(uint8_t mark);
+const char* rehearsalVariationName(uint8_t mark);
 
 }  // namespace seqlens

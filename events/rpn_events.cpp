@@ -5,10 +5,8 @@
 
 namespace seqlens {
 
-CParameterNumberEvent::CParameterNumberEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
-                                             const uint8_t* bytes, int32_t length, bool statusInFile,
-                                             int32_t barOffset)
-    : CMidiEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {}
+CParameterNumberEvent::CParameterNumberEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CMidiEvent(ctx, origin) {}
 
 int32_t CParameterNumberEvent::parameterNumber() const {
     return (parameterMsb ? parameterMsb->value() : 0) * 128 + (parameterLsb ? parameterLsb->value() : 0);
@@ -33,28 +31,32 @@ void CParameterNumberEvent::buildLine(SourceContext& ctx, std::string& line) {
     appendFormat(line, "            \t       \t%s\tdata %i", kind(), dataValue());
 }
 
-CRpnEvent::CRpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                     int32_t length, bool statusInFile, int32_t barOffset)
-    : CParameterNumberEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CRpnEvent::CRpnEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CParameterNumberEvent(ctx, origin) {
     ++ctx.summary.rpn;
 }
 
-CNrpnEvent::CNrpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                       int32_t length, bool statusInFile, int32_t barOffset)
-    : CParameterNumberEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+CNrpnEvent::CNrpnEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CParameterNumberEvent(ctx, origin) {
     ++ctx.summary.nrpn;
 }
 
 const char* CRpnEvent::kind() const { return "RPN"; }
 
 std::string CRpnEvent::lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const {
-    return definition.LookupRpnName(number, ctx.summary, ctx.sink());
+    bool unknown = false;
+    std::string name = definition.LookupRpnName(number, ctx.sink(), &unknown);
+    if (unknown) ctx.lineFacts.unknownName();
+    return name;
 }
 
 const char* CNrpnEvent::kind() const { return "NRPN"; }
 
 std::string CNrpnEvent::lookupName(InstrumentDefinitionFile& definition, SourceContext& ctx, int32_t number) const {
-    return definition.LookupNrpnName(number, ctx.summary, ctx.sink());
+    bool unknown = false;
+    std::string name = definition.LookupNrpnName(number, ctx.sink(), &unknown);
+    if (unknown) ctx.lineFacts.unknownName();
+    return name;
 }
 
 }  // namespace seqlens

@@ -9,12 +9,11 @@ namespace seqlens {
 
 class CParameterNumberEvent : public CMidiEvent {
 public:
-    CParameterNumberEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                          int32_t length, bool statusInFile, int32_t barOffset);
+    CParameterNumberEvent(SourceContext& ctx, const EventOrigin& origin);
 
     uint32_t categoryMask() const override { return Category::ControlChange; }
     uint32_t channelBits() const override { return ChannelBit(channel()) | KindBit::ControlChange; }
-    int16_t typeCode() const override { return 6; }
+    int16_t kindCode() const override { return KindCode::ControlChange; }
     int16_t channel() const override { return static_cast<int16_t>(byteAt(0) & 15); }
 
     // All four controllers linked.
@@ -40,8 +39,7 @@ protected:
 
 class CRpnEvent : public CParameterNumberEvent {
 public:
-    CRpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-              bool statusInFile, int32_t barOffset);
+    CRpnEvent(SourceContext& ctx, const EventOrigin& origin);
 
 protected:
     const char* kind() const override;
@@ -50,8 +48,7 @@ protected:
 
 class CNrpnEvent : public CParameterNumberEvent {
 public:
-    CNrpnEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-               bool statusInFile, int32_t barOffset);
+    CNrpnEvent(SourceContext& ctx, const EventOrigin& origin);
 
 protected:
     const char* kind() const override;

@@ -46,13 +46,13 @@ constexpr KeyboardSetupItem KeyboardSetupItems[] = {
 }  // namespace
 
 // Rehearsal mark: section by the low nibble, variation by bits 4 to 6.
-const char* RehearsalSectionName(uint8_t mark) {
+const char* rehearsalSectionName(uint8_t mark) {
     static constexpr const char* SectionNames[16] = {"Intro", "Ending", "Fill-In", "A", "B", "C", "D", "E",
                                                      "F",     "G",      "H",       "I", "J", "K", "L", "M"};
     return SectionNames[mark & 15];
 }
 
-const char* RehearsalVariationName(uint8_t mark) {
+const char* rehearsalVariationName(uint8_t mark) {
     static constexpr const char* VariationNames[8] = {"", "A", "B", "C", "D", "E", "F", "G"};
     return VariationNames[(mark >> 4) & 7];
 }
@@ -101,15 +101,15 @@ std::string CSequencerSpecificEvent::xfDetail(SourceContext& ctx) const {
             if (flags & 0x08) detail += "+ Lyric Meta-Event ";
             if (flags & 0x02) detail += "+ Style Message ";
             detail += flags & 0x01 ? "+ Information Header " : "+ Information Header Chunk ";
-            ctx.summary.xf = true;
+            ctx.lineFacts.xfVersion();
             return detail;
         }
         case 0x01:
-            ctx.summary.chords = true;
+            ctx.lineFacts.xfChord();
             return ChordName(payloadAt(3), payloadAt(4), false);  // the bass bytes are not shown
         case 0x02: {
             uint8_t mark = payloadAt(3);
-            return strFormat("Rehearsal Mark %s %s", RehearsalSectionName(mark), RehearsalVariationName(mark));
+            return strFormat("Rehearsal Mark %s %s", rehearsalSectionName(mark), rehearsalVariationName(mark));
         }
         case 0x03: {
             uint8_t phrase = payloadAt(3);

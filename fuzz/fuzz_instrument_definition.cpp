@@ -36,7 +36,6 @@ void requireOneLine(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     seqlens::fuzz::FuzzInput input(data, size, ParameterBytes);
     seqlens::ListMessageSink sink;
-    seqlens::SummaryState summary;
     seqlens::InstrumentDefinitionFile file;
 
     const bool listed = file.readText("fuzz.ins", std::string(input.text()), sink);
@@ -61,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t messagesBefore = sink.messages.size();
         seqlens::PatchNames names;
         switch (kind % 8) {
-            case 0: file.LookupPatchNames(number, b, -1, names, summary, sink); break;
-            case 1: file.LookupPatchNames(number, b, c, names, summary, sink); break;
-            case 2: requireOneLine(file.LookupRpnName(number, summary, sink)); break;
-            case 3: requireOneLine(file.LookupNrpnName(number, summary, sink)); break;
-            case 4: file.LookupPatchNames(-128, b, c, names, summary, sink); break;
-            case 5: file.LookupPatchNames(-256, b, c, names, summary, sink); break;
+            case 0: file.LookupPatchNames(number, b, -1, names, sink); break;
+            case 1: file.LookupPatchNames(number, b, c, names, sink); break;
+            case 2: requireOneLine(file.LookupRpnName(number, sink)); break;
+            case 3: requireOneLine(file.LookupNrpnName(number, sink)); break;
+            case 4: file.LookupPatchNames(-128, b, c, names, sink); break;
+            case 5: file.LookupPatchNames(-256, b, c, names, sink); break;
             case 6: requireOneLine(file.lookupNoteName(c)); break;
             case 7: file.selectDefinition(b); break;
         }

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "core/protocol.h"
-#include "core/source.h"
+#include "reader/source.h"
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
+#include "render/protocol.h"
 
 namespace {
 

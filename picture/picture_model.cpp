@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <map>
 
-#include "core/chunk_events.h"
-#include "core/source.h"
 #include "core/text.h"
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "events/names.h"
 #include "picture/picture.h"
 #include "picture/picture_text.h"
+#include "reader/source.h"
 #include "refdata/gm_names.h"
 #include "refdata/instrument_definition.h"
 
@@ -22,14 +22,15 @@ namespace seqlens::picture {
 
 namespace {
 
-// Meta codes of the events the picture reads.
-constexpr int16_t TrackNameCode = 25;
-constexpr int16_t LyricCode = 27;
-constexpr int16_t MarkerCode = 28;
-constexpr int16_t EndOfTrackCode = 32;
-constexpr int16_t TempoCode = 33;
-constexpr int16_t TimeSignatureCode = 35;
-constexpr int16_t SequencerSpecificCode = 37;
+// Meta kind codes of the events the picture reads.
+constexpr int16_t TrackNameCode = metaKindCodeOf(EventKind::TrackName);
+constexpr int16_t LyricCode = metaKindCodeOf(EventKind::Lyric);
+constexpr int16_t MarkerCode = metaKindCodeOf(EventKind::Marker);
+constexpr int16_t EndOfTrackCode = metaKindCodeOf(EventKind::EndOfTrack);
+constexpr int16_t TempoCode = metaKindCodeOf(EventKind::Tempo);
+constexpr int16_t TimeSignatureCode = metaKindCodeOf(EventKind::TimeSignature);
+constexpr int16_t SequencerSpecificCode = metaKindCodeOf(EventKind::SequencerSpecific);
+static_assert(TrackNameCode == 25 && EndOfTrackCode == 32 && SequencerSpecificCode == 37);
 
 // The controllers of the three controller lanes, in lane order.
 constexpr uint8_t LaneControllers[3] = {7, 11, 10};
@@ -150,7 +151,7 @@ struct Survey {
 };
 
 bool isChunkHeader(const CMidiEvent& event) {
-    return (event.categoryMask() & Category::EndOfTrack) && event.metaCode() != EndOfTrackCode;
+    return (event.categoryMask() & Category::EndOfTrack) && event.metaKindCode() != EndOfTrackCode;
 }
 
 Survey survey(CMidiSource& source) {
@@ -174,7 +175,7 @@ Survey survey(CMidiSource& source) {
         } else if (category & Category::SysEx) {
             s.sysex = true;
         } else if (category & Category::MetaGroup) {
-            switch (event.metaCode()) {
+            switch (event.metaKindCode()) {
                 case TimeSignatureCode: {
                     const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
                     s.meterChanges.push_back({int64_t{event.time().bar}, signature.newNumerator(),
@@ -219,9 +220,8 @@ bool isSectionMarker(const std::string& text) {
 std::string programName(SourceContext& ctx, const BankProgram& bank) {
     if (InstrumentDefinitionFile* definition = definitionInUse(ctx)) {
         PatchNames names;
-        SummaryState scratch;  // the picture records nothing for the summary
         NullMessageSink quiet;
-        definition->LookupPatchNames(bank.bankNumber(), bank.program, -1, names, scratch, quiet);
+        definition->LookupPatchNames(bank.bankNumber(), bank.program, -1, names, quiet);
         if (!names.patch.empty()) return names.patch;
     }
     if (bank.isPercussion()) return strFormat("Drum kit %i", bank.program + 1);
@@ -232,9 +232,8 @@ std::string programName(SourceContext& ctx, const BankProgram& bank) {
 std::string drumKeyName(SourceContext& ctx, int key, const BankProgram& bank) {
     if (InstrumentDefinitionFile* definition = definitionInUse(ctx)) {
         PatchNames names;
-        SummaryState scratch;
         NullMessageSink quiet;
-        definition->LookupPatchNames(bank.bankNumber(), bank.program, key, names, scratch, quiet);
+        definition->LookupPatchNames(bank.bankNumber(), bank.program, key, names, quiet);
         if (!names.note.empty()) return names.note;
     }
     return gmPercussionName(key);
@@ -543,7 +542,7 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
             continue;
         }
         if (!(category & Category::MetaGroup)) continue;
-        switch (event.metaCode()) {
+        switch (event.metaKindCode()) {
             case TimeSignatureCode:
                 denominator = static_cast<const CTimeSignatureEvent&>(event).newDenominator();
                 break;
@@ -575,8 +574,8 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
                 if (meta.payloadAt(2) == 0x01)
                     pic.chords.push_back({unit, -1, ChordName(meta.payloadAt(3), meta.payloadAt(4), false)});
                 else if (meta.payloadAt(2) == 0x02)
-                    pic.chords.push_back({unit, -1, std::string("[") + RehearsalSectionName(meta.payloadAt(3)) + " " +
-                                                        RehearsalVariationName(meta.payloadAt(3)) + "]"});
+                    pic.chords.push_back({unit, -1, std::string("[") + rehearsalSectionName(meta.payloadAt(3)) + " " +
+                                                        rehearsalVariationName(meta.payloadAt(3)) + "]"});
                 break;
             }
             case EndOfTrackCode:

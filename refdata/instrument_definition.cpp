@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include "core/source_context.h"
 #include "core/text.h"
 #include "refdata/gm_names.h"
 
@@ -190,10 +189,9 @@ bool InstrumentDefinitionFile::findNumber(int32_t n, std::string& text) {
     return findKey(strFormat("%i=", n), text, true);
 }
 
-bool InstrumentDefinitionFile::lookupNumber(int32_t n, std::string& text, SummaryState& summary) {
+bool InstrumentDefinitionFile::lookupNumber(int32_t n, std::string& text) {
     if (findNumber(n, text)) return true;
     text = unknownPatchText(n);
-    summary.unknownPatches = true;
     return false;
 }
 
@@ -218,7 +216,7 @@ void InstrumentDefinitionFile::findChosenDefinition() {
 }
 
 bool InstrumentDefinitionFile::LookupPatchNames(int32_t bankNumber, int32_t program, int32_t note,
-                                                PatchNames& names, SummaryState& summary, MessageSink& sink) {
+                                                PatchNames& names, MessageSink& sink) {
     const bool wantNote = note >= 0;
     names = PatchNames();
     if (wantNote) names.note = strFormat("%3.3d", note);
@@ -257,7 +255,7 @@ bool InstrumentDefinitionFile::LookupPatchNames(int32_t bankNumber, int32_t prog
         return false;
     }
     if (!findTable(patchTable)) return false;
-    lookupNumber(program, names.patch, summary);
+    names.unknownPatch = !lookupNumber(program, names.patch);
     if (!wantNote) return true;
 
     if (!findFromStart(NoteNamesSection)) {
@@ -273,9 +271,10 @@ bool InstrumentDefinitionFile::LookupPatchNames(int32_t bankNumber, int32_t prog
     return true;
 }
 
-std::string InstrumentDefinitionFile::lookupParameterName(int32_t number, bool nrpn, SummaryState& summary,
-                                                          MessageSink& sink) {
+std::string InstrumentDefinitionFile::lookupParameterName(int32_t number, bool nrpn, MessageSink& sink,
+                                                          bool* unknown) {
     const ParameterList& list = nrpn ? NrpnList : RpnList;
+    if (unknown) *unknown = false;
     if (!usable_) return std::string();
 
     if (!findFromStart(DefinitionsSection)) {
@@ -304,7 +303,7 @@ std::string InstrumentDefinitionFile::lookupParameterName(int32_t number, bool n
             return std::string();
         }
         if (!nrpn) {
-            lookupNumber(number, name, summary);
+            if (!lookupNumber(number, name) && unknown) *unknown = true;
             return name;
         }
         visited.push_back(table);
@@ -320,16 +319,16 @@ std::string InstrumentDefinitionFile::lookupParameterName(int32_t number, bool n
         table = base;
     }
     name = unknownPatchText(number);
-    summary.unknownPatches = true;
+    if (unknown) *unknown = true;
     return name;
 }
 
-std::string InstrumentDefinitionFile::LookupRpnName(int32_t number, SummaryState& summary, MessageSink& sink) {
-    return lookupParameterName(number, false, summary, sink);
+std::string InstrumentDefinitionFile::LookupRpnName(int32_t number, MessageSink& sink, bool* unknown) {
+    return lookupParameterName(number, false, sink, unknown);
 }
 
-std::string InstrumentDefinitionFile::LookupNrpnName(int32_t number, SummaryState& summary, MessageSink& sink) {
-    return lookupParameterName(number, true, summary, sink);
+std::string InstrumentDefinitionFile::LookupNrpnName(int32_t number, MessageSink& sink, bool* unknown) {
+    return lookupParameterName(number, true, sink, unknown);
 }
 
 }  // namespace seqlens

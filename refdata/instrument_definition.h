@@ -18,13 +18,12 @@
 
 namespace seqlens {
 
-struct SummaryState;
-
 // The names LookupPatchNames answers.
 struct PatchNames {
     std::string bank;
     std::string patch;
     std::string note;  // only when a note number was given
+    bool unknownPatch = false;  // the chosen definition has no name for the program
 };
 
 class InstrumentDefinitionFile {
@@ -56,13 +55,15 @@ public:
 
     // Bank, patch and (for note >= 0) drum key names of the chosen definition;
     // General MIDI banks (-128, -256) come from the built-in tables. Problems
-    // go to `sink`; an unknown number sets `summary.unknownPatches`.
+    // go to `sink`; a program the table has no name for gets the unknown-patch
+    // text and `names.unknownPatch`.
     bool LookupPatchNames(int32_t bankNumber, int32_t program, int32_t note, PatchNames& names,
-                          SummaryState& summary, MessageSink& sink);
+                          MessageSink& sink);
     // The name of an RPN or NRPN number in the chosen definition's list, the
-    // unknown-number text when the list has none, "" once the file is unusable.
-    std::string LookupRpnName(int32_t number, SummaryState& summary, MessageSink& sink);
-    std::string LookupNrpnName(int32_t number, SummaryState& summary, MessageSink& sink);
+    // unknown-number text when the list has none (then `*unknown` is set true,
+    // else false), "" once the file is unusable.
+    std::string LookupRpnName(int32_t number, MessageSink& sink, bool* unknown = nullptr);
+    std::string LookupNrpnName(int32_t number, MessageSink& sink, bool* unknown = nullptr);
 
     // Text primitives: they work on the text and the cursor.
 
@@ -84,9 +85,9 @@ public:
     // the search when `stopAtTable` is set; so do the end of the text and a
     // line that readTextLine cannot complete.
     bool findKey(const std::string& key, std::string& value, bool stopAtTable);
-    // findKey("<n>=", stop at table). Not found: `text` becomes the unknown
-    // patch text of n and `summary.unknownPatches` is set.
-    bool lookupNumber(int32_t n, std::string& text, SummaryState& summary);
+    // findKey("<n>=", stop at table). Not found (false): `text` becomes the
+    // unknown patch text of n.
+    bool lookupNumber(int32_t n, std::string& text);
     // The name of drum key `note` in the table at the cursor, following one
     // level of "BasedOn="; the note number in decimal when there is none.
     std::string lookupNoteName(int32_t note);
@@ -101,7 +102,7 @@ private:
     void findChosenDefinition();
     bool findNumber(int32_t n, std::string& text);
     void listDefinitions(MessageSink& sink);
-    std::string lookupParameterName(int32_t number, bool nrpn, SummaryState& summary, MessageSink& sink);
+    std::string lookupParameterName(int32_t number, bool nrpn, MessageSink& sink, bool* unknown);
 
     std::string path_;
     std::string text_;

@@ -7,19 +7,18 @@
 #include <string>
 #include <utility>
 
+#include "core/source_context.h"
 #include "sysex/effect_memory.h"
 
 namespace seqlens {
 
-struct SourceContext;
-
-class SysExDecoder {
+class SysExDecoder final : public SysExDescriber {
 public:
     static constexpr int32_t BufferSize = 512;
 
     // Decodes one message: `bytes` start with F0, `count` includes it.
     // Returns the description.
-    std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx);
+    std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) override;
     // Takes a message into the buffer and empties the result, without
     // dispatching it (decode does this first; tests drive one decoder with it).
     void load(const uint8_t* bytes, int32_t count, SourceContext& ctx);

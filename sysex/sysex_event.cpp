@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/text.h"
@@ -9,18 +10,18 @@
 
 namespace seqlens {
 
-SysExEvent::SysExEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                       int32_t length, bool statusInFile, int32_t barOffset)
-    : CMidiEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset) {
+SysExEvent::SysExEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CMidiEvent(ctx, origin) {
     ++ctx.summary.sysEx;
 }
 
 void SysExEvent::buildLine(SourceContext& ctx, std::string& line) {
-    if (!ctx.decoder) ctx.decoder = std::make_unique<SysExDecoder>();
+    std::optional<SysExDecoder> alone;
+    SysExDescriber& decoder = ctx.decoder ? *ctx.decoder : alone.emplace();
     bool bank = ctx.fileKind == FileKind::SysExBank;
     if (bank && length() > 0) {
         // A bank holds the messages as they are sent.
-        line += ctx.decoder->decode(data(), length(), ctx);
+        line += decoder.decode(data(), length(), ctx);
         return;
     }
     // In a MIDI file F0 is followed by a length field, which the decoder does
@@ -42,7 +43,7 @@ void SysExEvent::buildLine(SourceContext& ctx, std::string& line) {
     }
     work[0] = byteAt(0);
     if (rest > 0) std::memcpy(work + 1, data() + i, static_cast<size_t>(rest));
-    line += ctx.decoder->decode(work, rest + 1, ctx);
+    line += decoder.decode(work, rest + 1, ctx);
 }
 
 }  // namespace seqlens

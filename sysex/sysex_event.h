@@ -7,10 +7,9 @@ namespace seqlens {
 
 class SysExEvent : public CMidiEvent {
 public:
-    SysExEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes, int32_t length,
-               bool statusInFile, int32_t barOffset);
+    SysExEvent(SourceContext& ctx, const EventOrigin& origin);
     uint32_t categoryMask() const override { return Category::SysEx; }
-    int16_t typeCode() const override { return 10; }
+    int16_t kindCode() const override { return KindCode::SysEx; }
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;

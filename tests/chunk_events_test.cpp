@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/chunk_events.h"
-#include "core/style_chunks.h"
-#include "tests/test_helpers.h"
+#include "events/chunk_events.h"
+#include "events/style_chunks.h"
 #include "tests/corpus.h"
+#include "tests/test_helpers.h"
 
 namespace seqlens::test {
 namespace {

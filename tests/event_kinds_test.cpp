@@ -113,7 +113,7 @@ TEST(EventKinds, EveryKindSitsInItsGroupAndTheMasksAgree) {
             // Meta kind bit n goes with category bit 9 + n, and the meta code 22 + n.
             ASSERT_EQ(std::popcount(row.metaKind), 1);
             EXPECT_EQ(row.category, uint32_t{0x200} * row.metaKind);
-            EXPECT_EQ(metaCodeOf(row), 22 + std::countr_zero(row.metaKind));
+            EXPECT_EQ(metaKindCodeOf(row), 22 + std::countr_zero(row.metaKind));
         }
         EXPECT_EQ((row.category & Category::MetaGroup) != 0, row.metaKind != 0);
     }

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/arena.h"
-#include "core/chunk_events.h"
 #include "core/text.h"
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "events/rpn_events.h"
 #include "sysex/sysex_event.h"
@@ -49,7 +49,7 @@ TEST(EventModel, EveryKindReportsTheClassificationOfItsClass) {
 
     struct Row {
         uint32_t category, channelBits, metaKind;
-        int16_t typeCode, metaCode, channel;
+        int16_t kindCode, metaKindCode, channel;
         bool meta;
     } rows[] = {
         {0x80000, 0, 0x400, 1, -1, -1, false},              // MThd
@@ -103,8 +103,8 @@ TEST(EventModel, EveryKindReportsTheClassificationOfItsClass) {
         EXPECT_EQ(e.categoryMask(), r.category);
         EXPECT_EQ(e.channelBits(), r.channelBits);
         EXPECT_EQ(e.metaKind(), r.metaKind);
-        EXPECT_EQ(e.typeCode(), r.typeCode);
-        EXPECT_EQ(e.metaCode(), r.metaCode);
+        EXPECT_EQ(e.kindCode(), r.kindCode);
+        EXPECT_EQ(e.metaKindCode(), r.metaKindCode);
         EXPECT_EQ(e.channel(), r.channel);
         EXPECT_EQ(dynamic_cast<const CMetaEvent*>(&e) != nullptr, r.meta);
     }
@@ -287,7 +287,7 @@ protected:
 TEST(EventModel, FormatsOnceUntilReset) {
     SourceContext ctx;
     const uint8_t bytes[] = {0x90, 0x3C, 0x64};
-    CountingEvent e(ctx, 0x1A4, 0, bytes, 3, false, 0);
+    CountingEvent e(ctx, EventOrigin{0x1A4, 0, bytes, 3, false, 0});
     EXPECT_FALSE(e.formatted());
     EXPECT_EQ(e.hexDump(ctx), "<01a4> 3c 64 \n");
     EXPECT_TRUE(e.formatted());

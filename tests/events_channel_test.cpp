@@ -83,23 +83,22 @@ TEST(ChannelLines, EachMessageGivesItsLine) {
 TEST(ChannelLines, SystemMessagesKeepTheirTypeCodes) {
     const struct {
         uint8_t status;
-        int16_t typeCode;
+        int16_t kindCode;
     } cases[] = {{0xF1, 11}, {0xF2, 12}, {0xF3, 13}, {0xF6, 14}, {0xF8, 15},
                  {0xF9, 16}, {0xFA, 17}, {0xFB, 18}, {0xFC, 19}, {0xFE, 20}};
     for (const auto& c : cases) {
         auto source = parse(fileOf({{c.status, 0x00, 0x00}}));
         // MThd, MTrk, then the message.
         ASSERT_GE(source->eventCount(), 3u);
-        EXPECT_EQ(source->event(2).typeCode(), c.typeCode) << int{c.status};
+        EXPECT_EQ(source->event(2).kindCode(), c.kindCode) << int{c.status};
     }
 }
 
 // The names the chosen definition gives, asked the way the event lines must ask.
 PatchNames namesFor(InstrumentDefinitionFile& ins, int32_t bank, int32_t program, int32_t note) {
     PatchNames names;
-    SummaryState summary;
     NullMessageSink quiet;
-    ins.LookupPatchNames(bank, program, note, names, summary, quiet);
+    ins.LookupPatchNames(bank, program, note, names, quiet);
     return names;
 }
 

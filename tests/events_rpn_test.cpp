@@ -130,10 +130,9 @@ TEST(ParameterNumberLines, WithADefinitionTheParameterIsNamed) {
                      .bytes();
     InstrumentDefinitionFile ins;
     auto source = parse(bytes, "test.mid", AnalysisEnvironment{&ins, true, nullptr, nullptr});
-    SummaryState summary;
     NullMessageSink quiet;
-    std::string rpnName = ins.LookupRpnName(2, summary, quiet);
-    std::string nrpnName = ins.LookupNrpnName(1 * 128 + 8, summary, quiet);
+    std::string rpnName = ins.LookupRpnName(2, quiet);
+    std::string nrpnName = ins.LookupNrpnName(1 * 128 + 8, quiet);
     std::vector<std::string> lines = eventLines(*source, ControlChanges);
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[4], "            \t       \tRPN\t\"" + rpnName + "\"\tdata 8192");
@@ -185,8 +184,8 @@ TEST(ParameterNumberLines, AnIncompleteEventAskedForItsTextSaysSo) {
     SourceContext& ctx = source->context();
     ctx.env.sink = &sink;
     const uint8_t status[] = {0xB0};
-    CRpnEvent rpn(ctx, 0, 0, status, 1, false, 0);
-    CNrpnEvent nrpn(ctx, 0, 0, status, 1, false, 0);
+    CRpnEvent rpn(ctx, EventOrigin{0, 0, status, 1, false, 0});
+    CNrpnEvent nrpn(ctx, EventOrigin{0, 0, status, 1, false, 0});
     EXPECT_EQ(rpn.lineText(ctx), "");
     EXPECT_EQ(nrpn.lineText(ctx), "");
     EXPECT_EQ(sink.messages, (std::vector<std::string>{"RPN not complete", "NRPN not complete"}));

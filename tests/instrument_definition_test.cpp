@@ -8,10 +8,10 @@
 
 #include "events/channel_events.h"
 #include "refdata/instrument_definition.h"
-#include "tests/test_helpers.h"
-#include "tests/corpus.h"
 #include "tests/cli_runner.h"
+#include "tests/corpus.h"
 #include "tests/temp_dir.h"
+#include "tests/test_helpers.h"
 
 namespace seqlens::test {
 namespace {
@@ -91,7 +91,7 @@ std::string withCrLf(const std::string& text) {
 struct Loaded {
     InstrumentDefinitionFile file;
     ListMessageSink sink;
-    SummaryState summary;
+    bool unknownName = false;  // the last lookup answered with the unknown-patch text
 
     explicit Loaded(const std::string& text, int index = 0) {
         file.readText("keyboards.ins", text, sink);
@@ -99,7 +99,8 @@ struct Loaded {
     }
     PatchNames patch(int32_t bank, int32_t program, int32_t note = -1, bool* result = nullptr) {
         PatchNames names;
-        bool found = file.LookupPatchNames(bank, program, note, names, summary, sink);
+        bool found = file.LookupPatchNames(bank, program, note, names, sink);
+        unknownName = names.unknownPatch;
         if (result) *result = found;
         return names;
     }
@@ -213,7 +214,7 @@ TEST(InstrumentDefinitionFile, PatchAndDrumKeyNamesOfTheChosenDefinition) {
         EXPECT_EQ(names.patch, c.patchName);
         EXPECT_EQ(names.note, c.noteName);
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(k.summary.unknownPatches, c.unknownPatches);
+        EXPECT_EQ(k.unknownName, c.unknownPatches);
         EXPECT_TRUE(k.sink.messages.empty());
         EXPECT_TRUE(k.file.usable());
     }
@@ -245,8 +246,8 @@ TEST(InstrumentDefinitionFile, AfterTheFirstProblemOnlyNumbersAndNoFurtherMessag
     EXPECT_EQ(names.bank, "0");
     EXPECT_EQ(names.patch, "0");
     EXPECT_EQ(names.note, "036");
-    EXPECT_EQ(k.file.LookupNrpnName(1, k.summary, k.sink), "");
-    EXPECT_EQ(k.file.LookupRpnName(0, k.summary, k.sink), "");
+    EXPECT_EQ(k.file.LookupNrpnName(1, k.sink, &k.unknownName), "");
+    EXPECT_EQ(k.file.LookupRpnName(0, k.sink, &k.unknownName), "");
     EXPECT_EQ(k.sink.messages.size(), 1u);
 
     // Choosing another definition of the same file does not make it usable again.
@@ -282,16 +283,15 @@ TEST(InstrumentDefinitionFile, EveryProblemHasItsOwnMessage) {
     for (const Case& c : cases) {
         InstrumentDefinitionFile file;
         ListMessageSink sink;
-        SummaryState summary;
         ASSERT_TRUE(file.readText("k.ins", c.text, sink)) << c.what;
         file.selectDefinition(0);
         PatchNames names;
         std::string text = "?";
         switch (c.ask) {
-            case Ask::Patch: EXPECT_FALSE(file.LookupPatchNames(0, 0, -1, names, summary, sink)) << c.what; break;
-            case Ask::Note: EXPECT_FALSE(file.LookupPatchNames(0, 0, 36, names, summary, sink)) << c.what; break;
-            case Ask::Rpn: text = file.LookupRpnName(5, summary, sink); break;
-            case Ask::Nrpn: text = file.LookupNrpnName(5, summary, sink); break;
+            case Ask::Patch: EXPECT_FALSE(file.LookupPatchNames(0, 0, -1, names, sink)) << c.what; break;
+            case Ask::Note: EXPECT_FALSE(file.LookupPatchNames(0, 0, 36, names, sink)) << c.what; break;
+            case Ask::Rpn: text = file.LookupRpnName(5, sink); break;
+            case Ask::Nrpn: text = file.LookupNrpnName(5, sink); break;
         }
         EXPECT_EQ(sink.messages, (std::vector<std::string>{c.message})) << c.what;
         EXPECT_FALSE(file.usable()) << c.what;
@@ -322,10 +322,10 @@ TEST(InstrumentDefinitionFile, RpnAndNrpnNamesFollowTheirBaseTables) {
     };
     for (const Case& c : cases) {
         Loaded k(Keyboards, c.definition);
-        std::string name = c.nrpn ? k.file.LookupNrpnName(c.number, k.summary, k.sink)
-                                  : k.file.LookupRpnName(c.number, k.summary, k.sink);
+        std::string name = c.nrpn ? k.file.LookupNrpnName(c.number, k.sink, &k.unknownName)
+                                  : k.file.LookupRpnName(c.number, k.sink, &k.unknownName);
         EXPECT_EQ(name, c.name) << c.number;
-        EXPECT_EQ(k.summary.unknownPatches, c.unknownPatches) << c.number;
+        EXPECT_EQ(k.unknownName, c.unknownPatches) << c.number;
         EXPECT_TRUE(k.sink.messages.empty()) << c.number;
         EXPECT_TRUE(k.file.usable()) << c.number;
     }
@@ -335,10 +335,10 @@ TEST(InstrumentDefinitionFile, NrpnChainThatReturnsToAnEarlierTableEndsAsUnknown
     Loaded k(
         ".NRPN Names\n[A]\nBasedOn=B\n1=One\n[B]\nBasedOn=C\n2=Two\n[C]\nBasedOn=A\n3=Three\n"
         ".Instrument Definitions\n[K]\nNRPN=A\n");
-    EXPECT_EQ(k.file.LookupNrpnName(3, k.summary, k.sink), "Three");
-    EXPECT_FALSE(k.summary.unknownPatches);
-    EXPECT_EQ(k.file.LookupNrpnName(4, k.summary, k.sink), "Instrumentdefinition: unknown patch 5 ");
-    EXPECT_TRUE(k.summary.unknownPatches);
+    EXPECT_EQ(k.file.LookupNrpnName(3, k.sink, &k.unknownName), "Three");
+    EXPECT_FALSE(k.unknownName);
+    EXPECT_EQ(k.file.LookupNrpnName(4, k.sink, &k.unknownName), "Instrumentdefinition: unknown patch 5 ");
+    EXPECT_TRUE(k.unknownName);
     EXPECT_TRUE(k.sink.messages.empty());
 }
 
@@ -347,7 +347,6 @@ TEST(InstrumentDefinitionFile, NrpnChainThatReturnsToAnEarlierTableEndsAsUnknown
 TEST(InstrumentDefinitionGeneralMidi, GeneralMidiBanksComeFromTheBuiltInTables) {
     InstrumentDefinitionFile unread;  // never read: not usable, yet General MIDI is answered
     ListMessageSink sink;
-    SummaryState summary;
     struct Case {
         int32_t bank, program, note;
         const char* bankName;
@@ -362,13 +361,13 @@ TEST(InstrumentDefinitionGeneralMidi, GeneralMidiBanksComeFromTheBuiltInTables) 
     };
     for (const Case& c : cases) {
         PatchNames names;
-        EXPECT_TRUE(unread.LookupPatchNames(c.bank, c.program, c.note, names, summary, sink));
+        EXPECT_TRUE(unread.LookupPatchNames(c.bank, c.program, c.note, names, sink));
         EXPECT_EQ(names.bank, c.bankName) << c.program;
         EXPECT_EQ(names.patch, c.patchName) << c.program;
         EXPECT_EQ(names.note, c.noteName) << c.note;
+        EXPECT_FALSE(names.unknownPatch) << c.program;
     }
     EXPECT_TRUE(sink.messages.empty());
-    EXPECT_FALSE(summary.unknownPatches);
 }
 
 TEST(InstrumentDefinitionFile, BankSelectZeroOnChannelTenIsLookedUpInTheFile) {
@@ -445,13 +444,11 @@ TEST(InstrumentDefinitionText, KeySearchEndsAtALongLineATableOrTheEnd) {
     for (const Case& c : cases) {
         InstrumentDefinitionFile file;
         ListMessageSink sink;
-        SummaryState summary;
         file.readText("t.ins", table + c.body, sink);
         ASSERT_TRUE(file.findFromStart(".Patch Names")) << c.what;
         ASSERT_TRUE(file.findTable("T")) << c.what;
         std::string value;
-        EXPECT_EQ(file.lookupNumber(2, value, summary), c.found) << c.what;
-        EXPECT_EQ(summary.unknownPatches, !c.found) << c.what;
+        EXPECT_EQ(file.lookupNumber(2, value), c.found) << c.what;
         EXPECT_EQ(value, c.found ? std::string(c.value) : "Instrumentdefinition: unknown patch 3 ") << c.what;
     }
 }
@@ -497,7 +494,7 @@ TEST(InstrumentDefinitionText, TableNamesFromTheFileAreOnlySearchedFor) {
     names = k.patch(2, 1, 36);
     EXPECT_EQ(names.patch, "Kit One  ");  // shown as written, searched without the blanks
     EXPECT_EQ(names.note, "Kick");
-    EXPECT_EQ(k.file.LookupRpnName(0, k.summary, k.sink), "");
+    EXPECT_EQ(k.file.LookupRpnName(0, k.sink, &k.unknownName), "");
     EXPECT_EQ(k.sink.messages, (std::vector<std::string>{"Instrumentdefinition: RPN %s%n%d not found"}));
 }
 
@@ -517,13 +514,15 @@ TEST(InstrumentDefinitionText, TheChosenDefinitionIsFoundByItsHeaderNotByItsName
 // program change line would show them.
 class NamedProgramProbe final : public CMidiEvent {
 public:
-    NamedProgramProbe(SourceContext& ctx, const uint8_t* bytes) : CMidiEvent(ctx, 0, 0, bytes, 2, true, 0) {}
+    NamedProgramProbe(SourceContext& ctx, const uint8_t* bytes)
+        : CMidiEvent(ctx, EventOrigin{0, 0, bytes, 2, true, 0}) {}
 
 private:
     void buildLine(SourceContext& ctx, std::string& line) override {
         PatchNames names;
         if (ctx.env.definitionInUse && ctx.env.instruments)
-            ctx.env.instruments->LookupPatchNames(0, 0, -1, names, ctx.summary, ctx.sink());
+            ctx.env.instruments->LookupPatchNames(0, 0, -1, names, ctx.sink());
+        if (names.unknownPatch) ctx.lineFacts.unknownName();
         line = names.bank + "/" + names.patch;
     }
 };
@@ -680,16 +679,15 @@ TEST(InstrumentDefinitionCorpus, NamesTheXgBanksOfARealSoundSet) {
     }
     ASSERT_NE(mandolin, nullptr);
     PatchNames names;
-    SummaryState summary;
-    EXPECT_TRUE(file.LookupPatchNames(mandolin->bank.bankNumber(), mandolin->bank.program, -1, names, summary, sink));
+    EXPECT_TRUE(file.LookupPatchNames(mandolin->bank.bankNumber(), mandolin->bank.program, -1, names, sink));
     EXPECT_EQ(names.bank, "Bank 16");
     EXPECT_EQ(names.patch, "Mandolin   {{ SubGM1=25 }}");
     // The line is "Patch[1]=Bank 1" followed by blanks.
-    EXPECT_TRUE(file.LookupPatchNames(1, 8, -1, names, summary, sink));
+    EXPECT_TRUE(file.LookupPatchNames(1, 8, -1, names, sink));
     EXPECT_EQ(names.bank, "Bank 1");
     EXPECT_EQ(names.patch, "Pop Celesta   {{ SubGM1=8 }}");
+    EXPECT_FALSE(names.unknownPatch);
     EXPECT_TRUE(sink.messages.empty());
-    EXPECT_FALSE(summary.unknownPatches);
 
     CliResult listed = runCli("-i " + quoted(CorpusIns) + " --list-definitions");
     EXPECT_EQ(listed.status, 0);

@@ -14,10 +14,10 @@
 #include <fstream>
 #include <memory>
 
-#include "core/source.h"
 #include "picture/picture.h"
-#include "refdata/instrument_definition.h"
 #include "picture/picture_text.h"
+#include "reader/source.h"
+#include "refdata/instrument_definition.h"
 #include "tests/cli_runner.h"
 #include "tests/corpus.h"
 #include "tests/smf_builder.h"

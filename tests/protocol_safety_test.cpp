@@ -121,7 +121,7 @@ TEST_F(SafeProtocol, ARunIsCommittedWholeOrTakenBackWhole) {
         ListMessageSink sink;
         try {
             CProtocolFile file(p.string(), sink);
-            ASSERT_EQ(file.state(), 0) << c.name;
+            ASSERT_TRUE(file.isOpen()) << c.name;
             if (c.mode == Mode::Replace) {
                 ASSERT_TRUE(file.replace()) << c.name;
             }
@@ -172,7 +172,7 @@ TEST_F(SafeProtocol, ASecondWriterWaitsForTheFirstAndNoticesAFileReplacedMeanwhi
         put(p, "old\r\n");
         ListMessageSink sink;
         CProtocolFile first(p.string(), sink);
-        ASSERT_EQ(first.state(), 0);
+        ASSERT_TRUE(first.isOpen());
         if (replaced) {
             ASSERT_TRUE(first.replace());
         }
@@ -193,9 +193,9 @@ TEST_F(SafeProtocol, AWriterThatWaitedTooLongGivesUpWithAClearMessage) {
     fs::path p = path("held.txt");
     ListMessageSink sink;
     CProtocolFile first(p.string(), sink);
-    ASSERT_EQ(first.state(), 0);
+    ASSERT_TRUE(first.isOpen());
     CProtocolFile second(p.string(), sink, std::chrono::milliseconds(50));
-    EXPECT_EQ(second.state(), 1);
+    EXPECT_FALSE(second.isOpen());
     EXPECT_EQ(second.length(), -1);
     EXPECT_EQ(second.failure(), p.string() + ": in use by another run; gave up after waiting 1 s");
     EXPECT_EQ(sink.messages, std::vector<std::string>{second.failure()});

@@ -196,7 +196,7 @@ TEST_F(ProtocolFileTest, LinesEndInCrLfAlsoInsideTextsAndTheFileIsAppendedTo) {
     ListMessageSink sink;
     {
         CProtocolFile file(p, sink);
-        EXPECT_EQ(file.state(), 0);
+        EXPECT_TRUE(file.isOpen());
         EXPECT_EQ(file.length(), 5);
         file.writeLine("<0000> 90 3c 64 \nNote");
         file.writeLine("");
@@ -214,16 +214,16 @@ TEST_F(ProtocolFileTest, StateTextsAndAFileThatCannotBeOpened) {
 
     ListMessageSink sink;
     CProtocolFile empty("", sink);
-    EXPECT_EQ(empty.state(), 1);
+    EXPECT_FALSE(empty.isOpen());
     EXPECT_EQ(empty.length(), -1);
     EXPECT_TRUE(sink.messages.empty());
 
     CProtocolFile missing(path("no/such/folder.txt"), sink);
-    EXPECT_EQ(missing.state(), 1);
+    EXPECT_FALSE(missing.isOpen());
     EXPECT_EQ(missing.path(), "");
     EXPECT_EQ(missing.length(), -1);
     missing.writeLine("lost");
-    EXPECT_EQ(missing.state(), 1);
+    EXPECT_FALSE(missing.isOpen());
     EXPECT_EQ(sink.messages, std::vector<std::string>{"File could not be opened  2"});  // two blanks, then ENOENT
 }
 
@@ -231,10 +231,10 @@ TEST_F(ProtocolFileTest, ASecondWriterIsRefusedWhenTheFirstHoldsTheFileLongerTha
     std::string p = path("held.txt");
     ListMessageSink sink;
     CProtocolFile first(p, sink);
-    ASSERT_EQ(first.state(), 0);
+    ASSERT_TRUE(first.isOpen());
     {
         CProtocolFile second(p, sink, std::chrono::milliseconds(10));
-        EXPECT_EQ(second.state(), 1);
+        EXPECT_FALSE(second.isOpen());
         second.writeLine("from the second");
     }
     ASSERT_EQ(sink.messages.size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(ProtocolFileTest, ASecondWriterIsRefusedWhenTheFirstHoldsTheFileLongerTha
     first.close();
     EXPECT_EQ(contents(p), "from the first\r\n");
     CProtocolFile third(p, sink);  // free again once closed
-    EXPECT_EQ(third.state(), 0);
+    EXPECT_TRUE(third.isOpen());
 }
 
 struct RunResult {

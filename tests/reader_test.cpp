@@ -5,9 +5,9 @@
 #include <fstream>
 #include <random>
 
-#include "core/chunk_events.h"
 #include "core/text.h"
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "events/rpn_events.h"
 #include "sysex/sysex_event.h"
@@ -254,7 +254,7 @@ TEST(Reader, StyleChunksStandInFileOrderAndTracksInsideOTScAreRead) {
     auto source = parse(smf.bytes(), "style.mid");
     ASSERT_EQ(source->readError(), ReadError::Ok);
     std::vector<int16_t> types;
-    for (size_t i = 0; i < source->eventCount(); ++i) types.push_back(source->event(i).typeCode());
+    for (size_t i = 0; i < source->eventCount(); ++i) types.push_back(source->event(i).kindCode());
     // MThd MTrk program EOT CASM OTSc MTrk note EOT MTrk note EOT FNRc
     EXPECT_EQ(types, (std::vector<int16_t>{1, 2, 7, 21, 2, 2, 2, 4, 21, 2, 4, 21, 2}));
     EXPECT_NE(dynamic_cast<CCASMEvent*>(&source->event(4)), nullptr);
@@ -318,7 +318,7 @@ TEST(Reader, PaddedSequencerEventSkipsItsZeroBytes) {
     ASSERT_EQ(source->readError(), ReadError::Ok);
     ASSERT_EQ(source->eventCount(), 5u);
     EXPECT_EQ(source->event(2).length(), 2 + 2 + 260);  // FF 7F 82 04 and the payload
-    EXPECT_EQ(source->event(3).typeCode(), 4);
+    EXPECT_EQ(source->event(3).kindCode(), 4);
     EXPECT_EQ(source->event(3).filePosition(), source->event(2).filePosition() + 264 + 3 + 1);
 
     // Padding up to the end of the file ends reading normally.
@@ -461,7 +461,7 @@ TEST(Reader, StatusBytesAcceptedAndRefused) {
         auto source = parse(SmfBuilder(0, 1, 96).track(c.track).bytes());
         EXPECT_EQ(source->readError(), c.code) << c.name;
         std::vector<int16_t> types;
-        for (size_t i = 2; i < source->eventCount(); ++i) types.push_back(source->event(i).typeCode());
+        for (size_t i = 2; i < source->eventCount(); ++i) types.push_back(source->event(i).kindCode());
         EXPECT_EQ(types, c.types) << c.name;
     }
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/summary.h"
-#include "tests/test_helpers.h"
+#include "render/summary.h"
 #include "tests/corpus.h"
+#include "tests/test_helpers.h"
 
 namespace seqlens::test {
 namespace {

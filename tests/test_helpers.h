@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/protocol.h"
-#include "core/source.h"
+#include "reader/source.h"
+#include "render/protocol.h"
 #include "tests/smf_builder.h"
 
 namespace seqlens::test {

@@ -24,7 +24,7 @@ std::string timeTaken(Clock::time_point start) {
 std::vector<const CheckBoxRecord*> kindBoxes() {
     std::vector<const CheckBoxRecord*> kinds;
     for (const CheckBoxRecord& box : checkBoxes())
-        if (box.rule == BoxRule::Bits && (box.channelBits & 0x3F0000)) kinds.push_back(&box);
+        if (box.rule == BoxRule::Bits && (box.channelBits & KindBit::All)) kinds.push_back(&box);
     return kinds;
 }
 
@@ -154,7 +154,7 @@ void CSeqlensDlg::selectAllMidi() {
         if (box.rule == BoxRule::Bits && box.channelBits != 0) setCheck(box.control, on);
     if (on) {
         options_.eventMask |= ChannelKindBits;
-        options_.channelMask = 0x3FFFFF;
+        options_.channelMask = KindBit::All | AllChannelBits;
     } else {
         options_.eventMask &= ~ChannelKindBits;
         options_.channelMask = 0;
@@ -234,7 +234,7 @@ void CSeqlensDlg::parseSource(const std::string& path) {
             if (!(event.categoryMask() & Category::ChannelGroup)) continue;
             uint32_t bits = event.channelBits();
             for (int k = 0; k < 6; ++k)
-                if (bits & (KindBit::Notes << k)) held[static_cast<size_t>(k)] |= static_cast<uint16_t>(bits & 0xFFFF);
+                if (bits & (KindBit::Notes << k)) held[static_cast<size_t>(k)] |= static_cast<uint16_t>(bits & AllChannelBits);
         }
     });
     window_.setBusy(false);
@@ -292,7 +292,7 @@ void CSeqlensDlg::typeProtocol(const std::string& text) {
 std::vector<std::string> CSeqlensDlg::selectionWarnings() const {
     std::vector<std::string> warnings;
     if (!source_) return warnings;
-    const uint32_t channels = options_.channelMask & 0xFFFF;
+    const uint32_t channels = options_.channelMask & AllChannelBits;
     std::vector<std::string> missed;
     bool anyKindTicked = false;
     bool anyKindHeld = false;

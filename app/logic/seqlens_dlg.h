@@ -14,10 +14,10 @@
 #include "app/logic/dialog_controls.h"
 #include "app/logic/settings_file.h"
 #include "app/logic/window_system.h"
-#include "core/protocol.h"
-#include "core/source.h"
+#include "reader/source.h"
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
+#include "render/protocol.h"
 
 namespace seqlens {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/protocol.h"
+#include "render/protocol.h"
 
 namespace seqlens {
 

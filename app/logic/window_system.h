@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/protocol.h"
 #include "core/source_context.h"
+#include "render/protocol.h"
 
 namespace seqlens {
 

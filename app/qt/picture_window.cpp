@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/source.h"
+#include "reader/source.h"
 
 namespace seqlens {
 

@@ -20,6 +20,8 @@
 
 namespace seqlens {
 
+class SysExDecoder;
+
 // Result codes of a reading.
 namespace ReadError {
 inline constexpr int16_t Ok = 0;
@@ -124,6 +126,10 @@ public:
     // asked the reader to keep them.
     const EventPlace* place(size_t index) const { return index < places_.size() ? &places_[index] : nullptr; }
 
+    // The decoder the SysEx lines of this source use (null before a reading):
+    // after a line is built it tells the parameter the message set.
+    const SysExDecoder* sysExDecoder() const { return decoder_.get(); }
+
     SourceContext& context() { return ctx_; }
     const SourceContext& context() const { return ctx_; }
 
@@ -148,6 +154,7 @@ private:
     }
 
     SourceContext ctx_;
+    std::unique_ptr<SysExDecoder> decoder_;  // ctx_.decoder
     Arena arena_;  // the events
     Arena texts_;  // line texts built by the output pass
     std::vector<CMidiEvent*> events_;

@@ -1,4 +1,4 @@
-#include "core/style_chunks.h"
+#include "events/style_chunks.h"
 
 #include <algorithm>
 #include <array>

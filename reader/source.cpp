@@ -1,4 +1,4 @@
-#include "core/source.h"
+#include "reader/source.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +12,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "core/chunk_events.h"
 #include "core/text.h"
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "events/rpn_events.h"
 #include "sysex/sysex_decoder.h"
@@ -184,8 +184,13 @@ private:
     // Returns the bytes appended.
     uint64_t take(uint64_t count) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(count, size() - pos_));
-        item_.insert(item_.end(), file_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                     file_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
+        if (n <= 2) {
+            // The data bytes of a channel message: the general insert costs more than they do.
+            for (size_t i = 0; i < n; ++i) item_.push_back(file_[pos_ + i]);
+        } else {
+            item_.insert(item_.end(), file_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                         file_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
+        }
         pos_ += n;
         return n;
     }
@@ -215,7 +220,11 @@ private:
     // Moves whole bars (frames) out of a tick count grown large, so that the
     // count handed to the events fits their 32 bits.
     void foldTicks();
-    void chunkWalk(uint32_t p);
+    // After an End of Track: lists the chunk headers that follow, reading a
+    // CASM chunk whole and stepping into an OTSc chunk, up to the next chunk
+    // read as a track (MTrk, XFIH, XFKM), the end of the file, an FNRc or an
+    // unknown chunk.
+    void readToNextTrack(uint32_t p);
     void dispatch(uint32_t p, uint8_t status);
     void controller(uint32_t p, CControlChangeEvent& event);
     void completion(ChannelVoiceState& state, bool nrpn);
@@ -225,10 +234,13 @@ private:
         void* room = consumer_ && !outlivesItsTurn<E>() ? transientRoom(sizeof(E), alignof(E)) : nullptr;
         bool transient = room != nullptr;
         if (!room) room = src_.arena_.allocate(sizeof(E), alignof(E));
-        E* event = new (room) E(ctx_, p, static_cast<int32_t>(ticks_), item_.data(),
-                                static_cast<int32_t>(item_.size()), statusInFile_, eventBarOffset());
+        E* event = new (room) E(ctx_, origin(p, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_));
         list(event, transient, here());
         return *event;
+    }
+    // An event at `p` of these bytes, at the time reading has reached.
+    EventOrigin origin(uint32_t p, const uint8_t* bytes, int32_t length, bool statusInFile) const {
+        return {p, static_cast<int32_t>(ticks_), bytes, length, statusInFile, eventBarOffset()};
     }
     // The chunk being read and its tick count so far.
     EventPlace here() const { return {ctx_.summary.chunkCount, ctx_.trackTickCount}; }
@@ -590,7 +602,7 @@ void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
         case 0x21: add<CMidiPortEvent>(p); return;
         case 0x2F:
             add<CEndOfTrackEvent>(p);
-            chunkWalk(p);
+            readToNextTrack(p);
             return;
         case 0x51: add<CTempoEvent>(p); return;
         case 0x54: add<CSmpteOffsetEvent>(p); return;
@@ -639,7 +651,7 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
     auto startGroup = [&](auto*& pending, EventPlace& place) {
         using Group = std::remove_pointer_t<std::remove_reference_t<decltype(pending)>>;
         if (!pending) {
-            pending = src_.create<Group>(ctx_, p, static_cast<int32_t>(ticks_), item_.data(), 1, false, eventBarOffset());
+            pending = src_.create<Group>(ctx_, origin(p, item_.data(), 1, false));
             place = here();
         }
         return pending;
@@ -692,7 +704,7 @@ void CMidiSource::Reader::chunkBegins(size_t at, ChunkId id) {
     if (length > held) cut(std::string(header, header + 4) + " chunk", at, true, true, length, held);
 }
 
-void CMidiSource::Reader::chunkWalk(uint32_t p) {
+void CMidiSource::Reader::readToNextTrack(uint32_t p) {
     for (;;) {
         size_t at = pos_;
         ChunkId id = readChunkHeader();
@@ -820,7 +832,8 @@ bool CMidiSource::read(std::span<const uint8_t> bytes, bool opened, EventConsume
         }
     }
     std::span<const uint8_t> data = ctx_.dataOffset > 0 ? std::span<const uint8_t>(unwrapped) : bytes;
-    ctx_.decoder = std::make_unique<SysExDecoder>();
+    decoder_ = std::make_unique<SysExDecoder>();
+    ctx_.decoder = decoder_.get();
     // Every event takes at least two bytes of the file (delta time and one
     // byte), an RPN or NRPN group at least eight, so this never grows; pages
     // of it that stay unused are never touched. Beyond 128 million events
@@ -844,7 +857,7 @@ void CMidiSource::resetTexts() {
     ctx_.summary.unknownPatches = false;
     // Effect parameters are named by the types selected before them in the
     // file; building the lines again starts again with none selected.
-    if (ctx_.decoder) ctx_.decoder->effects = EffectTypeMemory{};
+    if (decoder_) decoder_->effects = EffectTypeMemory{};
     for (CMidiEvent* event : events_) event->resetText();
     texts_.clear();  // no event points into it any more
 }

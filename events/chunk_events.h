@@ -12,14 +12,14 @@ public:
     using CMidiEvent::CMidiEvent;
     uint32_t categoryMask() const override { return Category::EndOfTrack; }
     uint32_t metaKind() const override { return eventKind(EventKind::EndOfTrack).metaKind; }
-    int16_t typeCode() const override { return 2; }
+    int16_t kindCode() const override { return KindCode::ChunkHeader; }
 };
 
 // The 14 header bytes: "MThd", length, format, tracks, division.
 class CMThdEvent : public CChunkEvent {
 public:
     using CChunkEvent::CChunkEvent;
-    int16_t typeCode() const override { return 1; }
+    int16_t kindCode() const override { return KindCode::FileHeader; }
 
     // 4 for format 0, 5 for format 1, -1 for any other format value.
     int16_t formatCode() const;
@@ -33,8 +33,7 @@ protected:
 // A header that raises the chunk count and takes the new count as its number.
 class CNumberedChunkEvent : public CChunkEvent {
 public:
-    CNumberedChunkEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks, const uint8_t* bytes,
-                        int32_t length, bool statusInFile, int32_t barOffset);
+    CNumberedChunkEvent(SourceContext& ctx, const EventOrigin& origin);
     int32_t chunkNumber() const { return number_; }
 
 private:

@@ -1,7 +1,7 @@
-#include "core/chunk_events.h"
+#include "events/chunk_events.h"
 
-#include "core/style_chunks.h"
 #include "core/text.h"
+#include "events/style_chunks.h"
 
 namespace seqlens {
 
@@ -26,10 +26,8 @@ void CMThdEvent::buildLine(SourceContext&, std::string& line) {
                  smf, tracks, tracks == 1 ? "Track" : "Tracks", divisionText.c_str());
 }
 
-CNumberedChunkEvent::CNumberedChunkEvent(SourceContext& ctx, uint32_t filePosition, int32_t ticks,
-                                         const uint8_t* bytes, int32_t length, bool statusInFile,
-                                         int32_t barOffset)
-    : CChunkEvent(ctx, filePosition, ticks, bytes, length, statusInFile, barOffset),
+CNumberedChunkEvent::CNumberedChunkEvent(SourceContext& ctx, const EventOrigin& origin)
+    : CChunkEvent(ctx, origin),
       number_(++ctx.summary.chunkCount) {}
 
 void CMTrkEvent::buildLine(SourceContext&, std::string& line) {

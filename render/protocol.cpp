@@ -1,4 +1,4 @@
-#include "core/protocol.h"
+#include "render/protocol.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/line_ends.h"
-#include "core/source.h"
-#include "core/summary.h"
 #include "core/text.h"
+#include "reader/source.h"
 #include "refdata/instrument_definition.h"
+#include "render/summary.h"
 
 namespace seqlens {
 
@@ -83,7 +83,7 @@ std::string nameOf(const std::string& path) {
 CProtocolFile::CProtocolFile(const std::string& path, MessageSink& sink, std::chrono::milliseconds wait)
     : path_(path), named_(path), unwinding_(std::uncaught_exceptions()) {
     if (path.empty() || !open(path, sink, wait)) {
-        state_ = 1;
+        open_ = false;
         path_.clear();
     }
 }
@@ -150,7 +150,7 @@ long CProtocolFile::length() const {
 
 void CProtocolFile::writeLine(const std::string& text) {
     if (fd_ < 0) {
-        state_ = 1;
+        open_ = false;
         return;
     }
     if (failed()) return;
@@ -179,7 +179,7 @@ void LineWriter::writeLines(std::string_view lines) {
 
 void CProtocolFile::writeLines(std::string_view lines) {
     if (fd_ < 0) {
-        state_ = 1;
+        open_ = false;
         return;
     }
     if (failed()) return;
@@ -189,7 +189,7 @@ void CProtocolFile::writeLines(std::string_view lines) {
 
 void CProtocolFile::write(std::string_view bytes) {
     if (fd_ < 0) {
-        state_ = 1;
+        open_ = false;
         return;
     }
     if (failed()) return;

@@ -54,8 +54,8 @@ public:
     CProtocolFile(const CProtocolFile&) = delete;
     CProtocolFile& operator=(const CProtocolFile&) = delete;
 
-    // 0 when a file is open, 1 when there is none.
-    int state() const { return state_; }
+    // True while a file is open (false when it could not be opened, or after close).
+    bool isOpen() const { return open_; }
     const std::string& path() const { return path_; }
     // The file's length in bytes with what this run wrote; -1 when no file is open.
     long length() const;
@@ -95,7 +95,7 @@ private:
     bool undo();
     void closeFiles();
 
-    int state_ = 0;
+    bool open_ = true;
     std::string path_;
     std::string named_;     // the path as given, kept for messages after a failed open
     int fd_ = -1;           // the protocol file, locked

@@ -1,13 +1,13 @@
-#include "core/summary.h"
+#include "render/summary.h"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
 #include "core/event.h"
-#include "core/protocol.h"
-#include "core/source.h"
 #include "core/text.h"
+#include "reader/source.h"
+#include "render/protocol.h"
 
 namespace seqlens {
 namespace {
