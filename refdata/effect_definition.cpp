@@ -316,6 +316,23 @@ std::string EffectDefinitionFile::describeVariationParameter(uint32_t highAddres
     return describe(Describe::Variation, highAddress, lowAddress, data1, data2, listNumber);
 }
 
+EffectTypeAnswer EffectDefinitionFile::selectType(EffectBlockKind kind, int32_t msb, int32_t lsb, int32_t block,
+                                                  const EffectTypeAnswer& remembered) const {
+    EffectTypeAnswer answer = remembered;
+    switch (kind) {
+        case EffectBlockKind::Reverb: findReverbType(msb, lsb, answer); break;
+        case EffectBlockKind::Chorus: findChorusType(msb, lsb, answer); break;
+        case EffectBlockKind::VariationInsertion: findVariationType(msb, lsb, block, answer); break;
+    }
+    return answer;
+}
+
+std::string EffectDefinitionFile::describeParameter(EffectBlockKind kind, uint32_t highAddress, uint32_t lowAddress,
+                                                    uint32_t data1, uint32_t data2, int32_t listNumber) const {
+    return describe(kind == EffectBlockKind::VariationInsertion ? Describe::Variation : Describe::ReverbChorus,
+                    highAddress, lowAddress, data1, data2, listNumber);
+}
+
 std::string EffectDefinitionFile::describe(Describe how, uint32_t highAddress, uint32_t lowAddress, uint32_t data1,
                                            uint32_t data2, int32_t listNumber) const {
     const bool variation = how == Describe::Variation;

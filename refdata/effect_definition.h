@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/message_sink.h"
+#include "refdata/effect_catalog.h"
 
 namespace seqlens {
 
@@ -52,15 +53,7 @@ struct EffectFileValueTable {
     }
 };
 
-// What a type lookup answers: the name to show and what the decoder remembers.
-struct EffectTypeAnswer {
-    int32_t parameterList = -1;
-    int32_t msb = -1;
-    int32_t lsb = -1;
-    std::string name;
-};
-
-class EffectDefinitionFile {
+class EffectDefinitionFile : public EffectCatalog {
 public:
     EffectDefinitionFile() = default;
     explicit EffectDefinitionFile(std::string path) : path_(std::move(path)) {}
@@ -97,6 +90,12 @@ public:
                                         int32_t listNumber) const;
     std::string describeVariationParameter(uint32_t highAddress, uint32_t lowAddress, uint32_t data1,
                                            uint32_t data2, int32_t listNumber) const;
+
+    // The decoder's interface: the find and describe functions above by block kind.
+    EffectTypeAnswer selectType(EffectBlockKind kind, int32_t msb, int32_t lsb, int32_t block,
+                                const EffectTypeAnswer& remembered) const override;
+    std::string describeParameter(EffectBlockKind kind, uint32_t highAddress, uint32_t lowAddress, uint32_t data1,
+                                  uint32_t data2, int32_t listNumber) const override;
 
     // The tables as read.
     const std::vector<EffectFileTypeRecord>& reverbTypes() const { return reverb_; }

@@ -2,31 +2,30 @@
 // parameter display.
 #include "refdata/xg_effect_catalog.h"
 
+#include <span>
+
 #include "core/text.h"
+#include "refdata/parameter_row.h"
 
 namespace seqlens {
 namespace {
 
-// Which low addresses of a high address carry which parameters, in decimal.
-// Columns: high address, first and last low address, step between addresses,
-// parameter number of the first address, two-byte value (msb * 128 + lsb).
-struct ParameterAddressRun {
-    uint32_t highAddress;
-    uint32_t first, last, step;
-    int32_t firstParameter;
-    bool twoBytes;
+// Which low addresses carry which parameters (in decimal), per high address:
+// the row's number is the parameter number of its first address, its rule
+// says whether the value is one byte or two (msb * 128 + lsb).
+constexpr ParameterRow kEffect1Parameters[] = {  // high address 2
+    {2, 11, 1, "reverb 1 to 10", ValueRule::ParameterValue, nullptr, 1},
+    {34, 43, 1, "chorus 1 to 10", ValueRule::ParameterValue, nullptr, 1},
+    {16, 21, 1, "reverb 11 to 16", ValueRule::ParameterValue, nullptr, 11},
+    {48, 53, 1, "chorus 11 to 16", ValueRule::ParameterValue, nullptr, 11},
+    {112, 117, 1, "variation 11 to 16", ValueRule::ParameterValue, nullptr, 11},
+    {66, 84, 2, "variation 1 to 10", ValueRule::TwoByteValue, nullptr, 1},
 };
 
-constexpr ParameterAddressRun kParameterAddresses[] = {
-    {2, 2, 11, 1, 1, false},     // reverb 1 to 10
-    {2, 34, 43, 1, 1, false},    // chorus 1 to 10
-    {2, 16, 21, 1, 11, false},   // reverb 11 to 16
-    {2, 48, 53, 1, 11, false},   // chorus 11 to 16
-    {2, 112, 117, 1, 11, false}, // variation 11 to 16
-    {2, 66, 84, 2, 1, true},     // variation 1 to 10
-    {3, 2, 11, 1, 1, false},     // insertion 1 to 10
-    {3, 32, 37, 1, 11, false},   // insertion 11 to 16
-    {3, 48, 66, 2, 1, true},     // insertion 1 to 10, two bytes
+constexpr ParameterRow kEffect2Parameters[] = {  // high address 3
+    {2, 11, 1, "insertion 1 to 10", ValueRule::ParameterValue, nullptr, 1},
+    {32, 37, 1, "insertion 11 to 16", ValueRule::ParameterValue, nullptr, 11},
+    {48, 66, 2, "insertion 1 to 10, two bytes", ValueRule::TwoByteValue, nullptr, 1},
 };
 
 bool isMillisecondTable(int32_t table) {
@@ -37,14 +36,14 @@ bool isMillisecondTable(int32_t table) {
 
 bool mapEffectParameter(uint32_t highAddress, uint32_t lowAddress, uint32_t msb, uint32_t lsb,
                         int32_t& parameter, int32_t& value) {
-    for (const ParameterAddressRun& run : kParameterAddresses) {
-        if (run.highAddress != highAddress || lowAddress < run.first || lowAddress > run.last) continue;
-        if ((lowAddress - run.first) % run.step != 0) continue;
-        parameter = run.firstParameter + static_cast<int32_t>((lowAddress - run.first) / run.step);
-        value = static_cast<int32_t>(run.twoBytes ? msb * 128 + lsb : msb);
-        return true;
-    }
-    return false;
+    const std::span<const ParameterRow> rows = highAddress == 2   ? std::span<const ParameterRow>(kEffect1Parameters)
+                                               : highAddress == 3 ? std::span<const ParameterRow>(kEffect2Parameters)
+                                                                  : std::span<const ParameterRow>();
+    const ParameterRow* row = findRow(rows, lowAddress);
+    if (!row) return false;
+    parameter = numberAt(*row, lowAddress);
+    value = static_cast<int32_t>(row->rule == ValueRule::TwoByteValue ? msb * 128 + lsb : msb);
+    return true;
 }
 
 std::string describeEffectParameter(int32_t listNumber, int32_t parameter, int32_t value,
@@ -71,6 +70,30 @@ std::string describeEffectParameter(int32_t listNumber, int32_t parameter, int32
         text += fallback;
     }
     return text;
+}
+
+EffectTypeAnswer XgEffectCatalog::selectType(EffectBlockKind kind, int32_t msb, int32_t lsb, int32_t,
+                                             const EffectTypeAnswer&) const {
+    const EffectTypeList list = kind == EffectBlockKind::Reverb   ? EffectTypeList::Reverb
+                                : kind == EffectBlockKind::Chorus ? EffectTypeList::Chorus
+                                                                  : EffectTypeList::Variation;
+    const EffectTypeRecord* record = findEffectType(list, msb, lsb);
+    if (!record) return {-1, msb, lsb, "Unknown Type "};
+    return {record->parameterList, msb, lsb, record->name};
+}
+
+std::string XgEffectCatalog::describeParameter(EffectBlockKind kind, uint32_t highAddress, uint32_t lowAddress,
+                                               uint32_t data1, uint32_t data2, int32_t listNumber) const {
+    const std::string fallback = kind == EffectBlockKind::Reverb ? strFormat(" Par %2.1x, Data %2.1x ", lowAddress, data1)
+                                                                 : strFormat("Par %2.1x, Data %2.1x ", lowAddress, data1);
+    int32_t parameter = 0, value = 0;  // parameter 0: not mapped
+    mapEffectParameter(highAddress, lowAddress, data1, data2, parameter, value);
+    return describeEffectParameter(listNumber, parameter, value, fallback, kind);
+}
+
+const EffectCatalog& builtInEffectCatalog() {
+    static const XgEffectCatalog catalog;
+    return catalog;
 }
 
 }  // namespace seqlens

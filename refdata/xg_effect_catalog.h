@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "refdata/effect_catalog.h"
+
 namespace seqlens {
 
 // One effect type. Columns: type MSB (128 in the end marker), type LSB, name,
@@ -32,9 +34,6 @@ struct EffectParameterList {
 
 // The three type lists. Insertion effects use the variation list.
 enum class EffectTypeList { Reverb, Chorus, Variation };
-
-// Who asks for a parameter text: the millisecond and plain-number forms differ.
-enum class EffectBlockKind { Reverb, Chorus, VariationInsertion };
 
 constexpr int32_t ParameterListSlots = 146;   // list numbers 0 to 145
 constexpr int32_t ValueDisplayTableCount = 66;  // table numbers 0 to 65
@@ -73,5 +72,24 @@ bool mapEffectParameter(uint32_t highAddress, uint32_t lowAddress, uint32_t msb,
 // outside 1 to 16 counts as not mapped.
 std::string describeEffectParameter(int32_t listNumber, int32_t parameter, int32_t value,
                                     const std::string& fallback, EffectBlockKind kind);
+
+}  // namespace seqlens
+
+namespace seqlens {
+
+// The built-in catalogue as the effect decoder asks it: types by
+// findEffectType ("Unknown Type " for none), parameters by mapEffectParameter
+// and describeEffectParameter with the raw text " Par %2.1x, Data %2.1x "
+// (reverb) or without its leading blank as the fallback.
+class XgEffectCatalog final : public EffectCatalog {
+public:
+    EffectTypeAnswer selectType(EffectBlockKind kind, int32_t msb, int32_t lsb, int32_t block,
+                                const EffectTypeAnswer& remembered) const override;
+    std::string describeParameter(EffectBlockKind kind, uint32_t highAddress, uint32_t lowAddress, uint32_t data1,
+                                  uint32_t data2, int32_t listNumber) const override;
+};
+
+// The one built-in catalogue (constant; it holds no state).
+const EffectCatalog& builtInEffectCatalog();
 
 }  // namespace seqlens

@@ -3,6 +3,7 @@
 // pianos and arranger keyboards record into their songs.
 #include "sysex/decoders.h"
 #include "sysex/keyboard_tables.h"
+#include "sysex/row_writer.h"
 #include "sysex/sysex_decoder.h"
 
 namespace seqlens {
@@ -44,11 +45,11 @@ void decodeVocalHarmonyRouting(SysExDecoder& d) {
         break;
     case 0x01:
         d.appendText("Pitch to Note Part ");
-        d.appendText(codedTextOr(PitchToNoteParts, b8, "unknown "));
+        d.appendText(codeTextOr(PitchToNoteParts, b8, "unknown "));
         break;
     case 0x10:
         d.appendText("Vocoder Part ");
-        d.appendText(codedTextOr(VocoderParts, b8, "unknown "));
+        d.appendText(codeTextOr(VocoderParts, b8, "unknown "));
         break;
     default:
         d.appendText("unknown VH");
@@ -66,10 +67,10 @@ void decodeSetting(SysExDecoder& d) {
         break;
     case 0x40:
         d.appendText("Fingering ");
-        d.appendFormat("%s ", codedTextOr(FingeringModes, static_cast<uint32_t>(value), ""));
+        d.appendFormat("%s ", codeTextOr(FingeringModes, static_cast<uint32_t>(value), ""));
         break;
     case 0x42:
-        d.appendFormat("Part: %s ", codedTextOr(AccompanimentParts, static_cast<uint32_t>(part), ""));
+        d.appendFormat("Part: %s ", codeTextOr(AccompanimentParts, static_cast<uint32_t>(part), ""));
         d.appendFormat("Accomp Volume %i ", value);
         break;
     case 0x43:
@@ -91,8 +92,8 @@ void decodeSetting(SysExDecoder& d) {
 // b4 = 1F: the lesson guide, hands by b6 and mode by b7.
 void decodeGuide(SysExDecoder& d) {
     d.appendText("Guide ");
-    d.appendText(codedTextOr(GuideChannels, d.byte(6), "Part unknown "));
-    d.appendText(codedTextOr(GuideModes, d.byte(7), " Mode unknown "));
+    d.appendText(codeTextOr(GuideChannels, d.byte(6), "Part unknown "));
+    d.appendText(codeTextOr(GuideModes, d.byte(7), " Mode unknown "));
 }
 
 // Panel b5 = 04: harmony echo switch, type and settings.
@@ -116,20 +117,8 @@ void decodeHarmonyEcho(SysExDecoder& d) {
         }
         return;
     }
-    for (const EchoSetting& row : EchoSettings) {
-        if (row.code != setting) continue;
-        d.appendText(row.label);
-        switch (row.value) {
-        case EchoValue::Assign:
-            d.appendText(codedTextOr(EchoAssignments, value, "Unknown"));
-            break;
-        case EchoValue::OnOff:
-            d.appendText(onOff(value));
-            break;
-        case EchoValue::Decimal:
-            d.appendFormat("%i", static_cast<int>(value));
-            break;
-        }
+    if (const ParameterRow* row = findRow(EchoSettings, setting)) {
+        appendRow(d, *row, {.address = setting, .v = value});
         return;
     }
     d.appendText("Unknown Harmony Echo SysEx");
@@ -154,26 +143,13 @@ void decodeMultiPad(SysExDecoder& d) {
 void decodePartSwitch(SysExDecoder& d) {
     const uint32_t partCode = d.byte(6);
     const uint32_t value = d.byte(8);
-    const char* part = codedTextOr(PanelParts, partCode, "Unknown");
-    for (const PartSwitch& row : PartSwitches) {
-        if (row.code != d.byte(7)) continue;
-        switch (row.value) {
-        case SwitchValue::PartAndSwitch:
-            d.appendFormat(row.format, part, onOff(value));
-            break;
-        case SwitchValue::LeftHold:
-            if (partCode == LeftHoldPart) d.appendFormat(row.format, onOff(value));
-            break;
-        case SwitchValue::PartAndOctave:
-            d.appendFormat(row.format, part, codedTextOr(Octaves, value, "error"));
-            break;
-        case SwitchValue::PartVolume:
-            d.appendFormat(row.format, part, static_cast<int>(value));
-            break;
-        }
+    const ParameterRow* row = findRow(PartSwitches, d.byte(7));
+    if (!row) {
+        d.appendText("Unknown SysEx");
         return;
     }
-    d.appendText("Unknown SysEx");
+    if (row->first == LeftHold && partCode != LeftHoldPart) return;
+    appendRow(d, *row, {.address = d.byte(7), .v = value, .partName = codeTextOr(PanelParts, partCode, "Unknown")});
 }
 
 // Panel b5 = 12: score and lesson display, setting by b7, value b8.
@@ -182,22 +158,8 @@ void decodeScoreDisplay(SysExDecoder& d) {
         d.appendText("Unknown SysEx");
         return;
     }
-    const uint32_t value = d.byte(8);
-    for (const ScoreSetting& row : ScoreSettings) {
-        if (row.code != d.byte(7)) continue;
-        d.appendText(row.label);
-        switch (row.value) {
-        case ScoreValue::Named:
-            d.appendText(codedTextOr(row.names, value, "?"));
-            break;
-        case ScoreValue::Channel:
-            if (value <= LastScoreChannel) {
-                d.appendFormat("%i ", static_cast<int>(value) + 1);
-            } else {
-                d.appendText(codedTextOr(ScoreChannelChoices, value, "?"));
-            }
-            break;
-        }
+    if (const ParameterRow* row = findRow(ScoreSettings, d.byte(7))) {
+        appendRow(d, *row, {.address = d.byte(7), .v = d.byte(8)});
         return;
     }
     d.appendText("Unknown SysEx");
@@ -209,7 +171,7 @@ void decodeSongControl(SysExDecoder& d) {
         d.appendText("Unknown SysEx");
         return;
     }
-    d.appendText(codedTextOr(SongControls, d.byte(8), "Unknown SysEx "));
+    d.appendText(codeTextOr(SongControls, d.byte(8), "Unknown SysEx "));
 }
 
 // b4 = 50: the panel messages, by b5.

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <iterator>
 
-#include "sysex/keyboard_coded_text.h"
+#include "refdata/parameter_row.h"
 
 namespace seqlens::keyboard {
 
 // Section control (b3 = 00): the section by b4, the switch by b5.
-inline constexpr CodedText StyleSections[] = {
+inline constexpr CodeText StyleSections[] = {
     {0x00, "INTRO A"},
     {0x01, "INTRO B"},
     {0x02, "INTRO C"},
@@ -35,7 +35,7 @@ inline constexpr CodedText StyleSections[] = {
     {0x27, "ENDING B PSR-8000"},
 };
 inline constexpr const char* UnknownStyleSection = "Unknown Switch";
-inline constexpr CodedText SectionSwitches[] = {{0x00, "Off"}, {0x7F, "On"}};
+inline constexpr CodeText SectionSwitches[] = {{0x00, "Off"}, {0x7F, "On"}};
 inline constexpr const char* UnknownSectionSwitch = "Unknown Switch On/Off";
 
 // Chord control type 2 lists at most this many notes.

@@ -5,55 +5,50 @@
 
 #include <cstdint>
 
-#include "sysex/keyboard_coded_text.h"
+#include "refdata/parameter_row.h"
 
 namespace seqlens::keyboard {
 
 // Settings (b4 = 11), fingering mode by b7 (b6 = 40).
-inline constexpr CodedText FingeringModes[] = {
+inline constexpr CodeText FingeringModes[] = {
     {0x00, "Off "}, {0x01, "Single "}, {0x02, "Fingered "}, {0x04, "Full Keyboard "}, {0x07, "Multi Finger "},
 };
 
 // Settings, accompaniment part by b5 (b6 = 42).
-inline constexpr CodedText AccompanimentParts[] = {
+inline constexpr CodeText AccompanimentParts[] = {
     {0x00, "All "}, {0x05, "Rythm "}, {0x0A, "Bass "}, {0x06, "Chord "}, {0x0D, "Pad "}, {0x07, "Phrase "},
 };
 
 // Settings, vocal harmony routing (b6 = 50): the part by b8 for b7 = 01 and b7 = 10.
-inline constexpr CodedText PitchToNoteParts[] = {
+inline constexpr CodeText PitchToNoteParts[] = {
     {0x00, "Right1 "}, {0x01, "Right2 "}, {0x02, "Left "}, {0x03, "Right3 "}, {0x04, "Upper "},
 };
-inline constexpr CodedText VocoderParts[] = {
+inline constexpr CodeText VocoderParts[] = {
     {0x00, "Off "}, {0x01, "Upper "}, {0x02, "Lower "},
 };
 
 // Guide (b4 = 1F): the hands by b6, the mode by b7.
-inline constexpr CodedText GuideChannels[] = {
+inline constexpr CodeText GuideChannels[] = {
     {0x00, "RightCh=On, LeftCh=On, "},
     {0x01, "RightCh=Off, LeftCh=On, "},
     {0x02, "RightCh=On, LeftCh=Off, "},
     {0x03, "RightCh=Off, LeftCh=Off, "},
 };
-inline constexpr CodedText GuideModes[] = {
+inline constexpr CodeText GuideModes[] = {
     {0x00, "Guide Off "}, {0x01, "Follow Lights "}, {0x02, "Any Key "}, {0x03, "Karaoke Key "}, {0x04, "Vocal Cue Time "},
 };
 
-// Harmony echo panel (b5 = 04): the settings by b7; b7 = 00 (switch or type)
-// has a shape of its own and is not a row.
-enum class EchoValue { Assign, OnOff, Decimal };
-struct EchoSetting {
-    uint32_t code;
-    const char* label;
-    EchoValue value;
-};
-inline constexpr EchoSetting EchoSettings[] = {
-    {0x02, "Harmony Echo Assign ", EchoValue::Assign},
-    {0x03, "Chord Note Only: ", EchoValue::OnOff},
-    {0x04, "Touch Limit: ", EchoValue::Decimal},
-    {0x05, "Harmony Echo Volume: ", EchoValue::Decimal},
-};
-inline constexpr CodedText EchoAssignments[] = {
+// Harmony echo panel (b5 = 04): the settings by b7, value b8; b7 = 00
+// (switch or type) has a shape of its own and is not a row.
+inline constexpr CodeText EchoAssignmentTexts[] = {
     {0x00, "Right1"}, {0x01, "Right2"}, {0x02, "Right3"}, {0x03, "Left"}, {0x10, "Auto"}, {0x11, "Multi"},
+};
+inline constexpr TextChoice EchoAssignments{EchoAssignmentTexts, "Unknown"};
+inline constexpr ParameterRow EchoSettings[] = {
+    row(0x02, "Harmony Echo Assign %s", ValueRule::Choice, &EchoAssignments),
+    row(0x03, "Chord Note Only: %s", ValueRule::OffOn),
+    row(0x04, "Touch Limit: %i", ValueRule::Raw),
+    row(0x05, "Harmony Echo Volume: %i", ValueRule::Raw),
 };
 
 // Harmony echo types by b9 (type) and b10 (variation).
@@ -73,68 +68,62 @@ inline constexpr EchoType EchoTypes[] = {
 };
 
 // Part switches panel (b5 = 08): the part by b6, the switch kind by b7.
-inline constexpr CodedText PanelParts[] = {
+inline constexpr CodeText PanelParts[] = {
     {0x00, "Right1"}, {0x01, "Right2"}, {0x02, "Right3"}, {0x03, "Left"},
 };
-enum class SwitchValue { PartAndSwitch, LeftHold, PartAndOctave, PartVolume };
-struct PartSwitch {
-    uint32_t code;
-    const char* format;  // "%s" fields in the order the value kind names them
-    SwitchValue value;
-};
-inline constexpr PartSwitch PartSwitches[] = {
-    {0x00, "Part %s %s ", SwitchValue::PartAndSwitch},
-    {0x01, "DSP Variation %s %s ", SwitchValue::PartAndSwitch},
-    {0x02, "Left Hold %s ", SwitchValue::LeftHold},
-    {0x03, "Octave %s %s ", SwitchValue::PartAndOctave},
-    {0x04, "Voice Set Volume %s: %i", SwitchValue::PartVolume},
-    {0x08, "DSP %s %s ", SwitchValue::PartAndSwitch},
-};
+// The settings by b7, value b8. Left hold is shown for the left part only.
+inline constexpr uint32_t LeftHold = 0x02;
 inline constexpr uint32_t LeftHoldPart = 0x03;
-inline constexpr CodedText Octaves[] = {
+inline constexpr CodeText OctaveTexts[] = {
     {0x3E, "-2"}, {0x3F, "-1"}, {0x40, "0"}, {0x41, "1"}, {0x42, "2"},
 };
+inline constexpr TextChoice Octaves{OctaveTexts, "error"};
+inline constexpr ParameterRow PartSwitches[] = {
+    row(0x00, "Part %s %s ", ValueRule::PartSwitch),
+    row(0x01, "DSP Variation %s %s ", ValueRule::PartSwitch),
+    row(LeftHold, "Left Hold %s ", ValueRule::OffOn),
+    row(0x03, "Octave %s %s ", ValueRule::PartChoice, &Octaves),
+    row(0x04, "Voice Set Volume %s: %i", ValueRule::PartVolume),
+    row(0x08, "DSP %s %s ", ValueRule::PartSwitch),
+};
 
-// Score and lesson display panel (b5 = 12), by b7. Every value that has no
-// name reads "?".
-inline constexpr CodedText OffOnQuery[] = {{0x00, "OFF"}, {0x7F, "ON"}};
-inline constexpr CodedText ScoreSizes[] = {
+// Score and lesson display panel (b5 = 12), by b7, value b8. Every value
+// that has no name reads "?".
+inline constexpr CodeText OffOnTexts[] = {{0x00, "OFF"}, {0x7F, "ON"}};
+inline constexpr TextChoice OffOnQuery{OffOnTexts, "?"};
+inline constexpr CodeText ScoreSizeTexts[] = {
     {0x00, "small "}, {0x01, "medium "}, {0x02, "large "}, {0x03, "very large "},
 };
-inline constexpr CodedText QuantizeSteps[] = {
+inline constexpr TextChoice ScoreSizes{ScoreSizeTexts, "?"};
+inline constexpr CodeText QuantizeStepTexts[] = {
     {0x00, "1/4 "}, {0x01, "1/8 "}, {0x02, "1/16 "}, {0x03, "1/32 "},
 };
-inline constexpr CodedText NoteNameSystems[] = {
+inline constexpr TextChoice QuantizeSteps{QuantizeStepTexts, "?"};
+inline constexpr CodeText NoteNameSystemTexts[] = {
     {0x00, "ABC "}, {0x01, "Fixed Do "}, {0x02, "Movable Do "},
 };
+inline constexpr TextChoice NoteNameSystems{NoteNameSystemTexts, "?"};
 // A score channel: b8 0..0F is the channel b8 + 1, else one of these.
-inline constexpr uint32_t LastScoreChannel = 0x0F;
-inline constexpr CodedText ScoreChannelChoices[] = {{0x7E, "OFF "}, {0x7F, "AUTO "}};
+inline constexpr CodeText ScoreChannelTexts[] = {{0x7E, "OFF "}, {0x7F, "AUTO "}};
+inline constexpr TextChoice ScoreChannels{ScoreChannelTexts, "?"};
 
-enum class ScoreValue { Named, Channel };
-struct ScoreSetting {
-    uint32_t code;
-    const char* label;
-    ScoreValue value;
-    std::span<const CodedText> names;  // for Named
-};
-inline constexpr ScoreSetting ScoreSettings[] = {
-    {0x00, "Left Part ", ScoreValue::Named, OffOnQuery},
-    {0x01, "Right Part ", ScoreValue::Named, OffOnQuery},
-    {0x02, "Lyrics Part Score ", ScoreValue::Named, OffOnQuery},
-    {0x03, "Chord Part Score ", ScoreValue::Named, OffOnQuery},
-    {0x04, "Note Names Score ", ScoreValue::Named, OffOnQuery},
-    {0x05, "Score representation ", ScoreValue::Named, ScoreSizes},
-    {0x06, "Left channel ", ScoreValue::Channel, {}},
-    {0x07, "Right channel ", ScoreValue::Channel, {}},
-    {0x08, "Quantize Triole ", ScoreValue::Named, OffOnQuery},
-    {0x09, "Quantize ", ScoreValue::Named, QuantizeSteps},
-    {0x0A, "Note Names ", ScoreValue::Named, NoteNameSystems},
-    {0x0B, "Note colour ", ScoreValue::Named, OffOnQuery},
+inline constexpr ParameterRow ScoreSettings[] = {
+    row(0x00, "Left Part %s", ValueRule::Choice, &OffOnQuery),
+    row(0x01, "Right Part %s", ValueRule::Choice, &OffOnQuery),
+    row(0x02, "Lyrics Part Score %s", ValueRule::Choice, &OffOnQuery),
+    row(0x03, "Chord Part Score %s", ValueRule::Choice, &OffOnQuery),
+    row(0x04, "Note Names Score %s", ValueRule::Choice, &OffOnQuery),
+    row(0x05, "Score representation %s", ValueRule::Choice, &ScoreSizes),
+    row(0x06, "Left channel ", ValueRule::Channel, &ScoreChannels),
+    row(0x07, "Right channel ", ValueRule::Channel, &ScoreChannels),
+    row(0x08, "Quantize Triole %s", ValueRule::Choice, &OffOnQuery),
+    row(0x09, "Quantize %s", ValueRule::Choice, &QuantizeSteps),
+    row(0x0A, "Note Names %s", ValueRule::Choice, &NoteNameSystems),
+    row(0x0B, "Note colour %s", ValueRule::Choice, &OffOnQuery),
 };
 
 // Song control panel (b5 = 19), by b8.
-inline constexpr CodedText SongControls[] = {
+inline constexpr CodeText SongControls[] = {
     {0x00, "Play Start "}, {0x01, "Play Stop "}, {0x02, "Play Pause "},
 };
 

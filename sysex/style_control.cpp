@@ -18,8 +18,8 @@ using namespace keyboard;
 // b3 = 00: a section switched on or off.
 void decodeSectionControl(SysExDecoder& d) {
     d.appendText("Section Control ");
-    d.appendFormat("%s %s ", codedTextOr(StyleSections, d.byte(4), UnknownStyleSection),
-                   codedTextOr(SectionSwitches, d.byte(5), UnknownSectionSwitch));
+    d.appendFormat("%s %s ", codeTextOr(StyleSections, d.byte(4), UnknownStyleSection),
+                   codeTextOr(SectionSwitches, d.byte(5), UnknownSectionSwitch));
 }
 
 // b3 = 01: the tempo in microseconds per quarter note, four 7-bit bytes,

@@ -3,91 +3,67 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
-#include "sysex/keyboard_coded_text.h"
+#include "refdata/parameter_row.h"
 
 namespace seqlens::vocal {
 
-// How a row turns data1 (v) and data2 (w) into text.
-enum class VhValue {
-    HarmonyType,      // the label, then the type named by MSB v and LSB w
-    Raw,              // format with v
-    Centred,          // format with v - 64
-    Named,            // the label, then v's name; a value without one is not yet documented
-    GenderThreshold,  // the label, then "%i " with v up to 12
-    MicBalance,       // the label, then the balance of lead and harmony
-    AdSwitch,         // the label, then "AD (On) " for 64, "Off " otherwise
-    Channel,          // the label, then the channel v + 1, or "Off " for 127
-    VibratoDepth,     // the label, then cents
-    VibratoRate,      // the label, then Hz
-    VibratoDelay,     // the label, then seconds
-    NumberedRaw,      // format with the parameter number and v
-    MsbLsb,           // format with v and w
-    NumberedMsbLsb,   // format with the parameter number, v and w
-    OffOn,            // format with "OFF" for 0, "ON" otherwise
-};
+// Value texts of the vocal harmony rows. A value without a text is not yet
+// documented.
+inline constexpr const char* NotYetDocumented = "(not yet documented!)";
+inline constexpr CodeText HarmonyGenderTypeTexts[] = {{0, "Off "}, {1, "Auto "}};
+inline constexpr TextChoice HarmonyGenderTypes{HarmonyGenderTypeTexts, NotYetDocumented};
+inline constexpr CodeText LeadGenderTypeTexts[] = {{0, "Off "}, {1, "Unisono "}, {2, "Male "}, {3, "Female "}};
+inline constexpr TextChoice LeadGenderTypes{LeadGenderTypeTexts, NotYetDocumented};
+inline constexpr CodeText PitchCorrectionTexts[] = {{0, "Free "}, {1, "Correct "}};
+inline constexpr TextChoice PitchCorrections{PitchCorrectionTexts, NotYetDocumented};
+// The A/D input switch: 64 is on, every other value off.
+inline constexpr CodeText AdSwitchTexts[] = {{64, "AD (On) "}};
+inline constexpr TextChoice AdSwitch{AdSwitchTexts, "Off "};
+// Song channels: 0 to 15 are channels 1 to 16, then these.
+inline constexpr CodeText SongChannelTexts[] = {{127, "Off "}};
+inline constexpr TextChoice SongChannels{SongChannelTexts, NotYetDocumented};
 
-// One low address, or a run of them from `first` to `last` in steps of
-// `step`; a numbered row's parameter at `first` is `number`.
-struct VhRow {
-    uint32_t first;
-    uint32_t last;
-    uint32_t step;
-    const char* text;  // a format or a label, as the value kind says
-    VhValue value;
-    int number = 0;
-    std::span<const CodedText> names = {};
-};
-
-inline constexpr CodedText HarmonyGenderTypes[] = {{0, "Off "}, {1, "Auto "}};
-inline constexpr CodedText LeadGenderTypes[] = {{0, "Off "}, {1, "Unisono "}, {2, "Male "}, {3, "Female "}};
-inline constexpr CodedText PitchCorrections[] = {{0, "Free "}, {1, "Correct "}};
-
-inline constexpr uint32_t HighestGenderThreshold = 12;
-inline constexpr uint32_t BalancedMic = 64;
-inline constexpr uint32_t AdOn = 64;
-inline constexpr uint32_t LastChannel = 15;
-inline constexpr uint32_t ChannelOff = 127;
-
-inline constexpr VhRow VhRows[] = {
-    {0x00, 0x00, 1, "VH ", VhValue::HarmonyType},
-    {0x02, 0x02, 1, "VH Harmony Mode %i ", VhValue::Raw},
-    {0x03, 0x03, 1, "VH Harmony Gender Type ", VhValue::Named, 0, HarmonyGenderTypes},
-    {0x04, 0x04, 1, "VH Lead Gender Type ", VhValue::Named, 0, LeadGenderTypes},
-    {0x05, 0x05, 1, "VH Lead Gender Depth %i", VhValue::Centred},
-    {0x06, 0x06, 1, "VH Lead Pitch Correction ", VhValue::Named, 0, PitchCorrections},
-    {0x07, 0x07, 1, "VH Auto Upper Gender Threshold ", VhValue::GenderThreshold},
-    {0x08, 0x08, 1, "VH Auto Lower Gender Threshold ", VhValue::GenderThreshold},
-    {0x09, 0x09, 1, "VH Upper Gender Depth %i", VhValue::Centred},
-    {0x0A, 0x0A, 1, "VH Lower Gender Depth %i", VhValue::Centred},
-    {0x0B, 0x0B, 1, "Mic Volume/Balance ", VhValue::MicBalance},
-    {0x0C, 0x0C, 1, "VH ", VhValue::AdSwitch},
-    {0x0D, 0x0D, 1, "VH MW Insertion Control Depth %i", VhValue::Centred},
-    {0x0E, 0x0E, 1, "VH Bend Insertion Control Depth %i", VhValue::Centred},
-    {0x0F, 0x0F, 1, "VH Cat Insertion Control Depth %i", VhValue::Centred},
-    {0x10, 0x10, 1, "VH AC1 Insertion Control Depth %i", VhValue::Centred},
-    {0x11, 0x11, 1, "VH AC2 Insertion Control Depth %i", VhValue::Centred},
-    {0x14, 0x14, 1, "VH Song Harmony Channel ", VhValue::Channel},
-    {0x15, 0x15, 1, "VH Song Melody Channel ", VhValue::Channel},
-    {0x16, 0x16, 1, "Lead Output Level, Value %i", VhValue::Raw},
-    {0x17, 0x17, 1, "Harmony Output Level, Value %i", VhValue::Raw},
-    {0x18, 0x18, 1, "Lead Vocal Effect Dry Level, Value %i", VhValue::Raw},
-    {0x19, 0x19, 1, "Harmony Vocal Effect Dry Level, Value %i", VhValue::Raw},
-    {0x1A, 0x1A, 1, "Lead Vocal Effect Send Level, Value %i", VhValue::Raw},
-    {0x1B, 0x1B, 1, "Harmony Vocal Effect Send Level, Value %i", VhValue::Raw},
-    {0x20, 0x20, 1, "VH Vibrato Depth ", VhValue::VibratoDepth},
-    {0x21, 0x21, 1, "VH Vibrato Rate ", VhValue::VibratoRate},
-    {0x22, 0x22, 1, "VH Vibrato Delay ", VhValue::VibratoDelay},
-    {0x23, 0x23, 1, "VH Harmony 1 Volume %i", VhValue::Raw},
-    {0x24, 0x24, 1, "VH Harmony 2 Volume %i", VhValue::Raw},
-    {0x25, 0x25, 1, "VH Harmony 3 Volume %i", VhValue::Raw},
-    {0x26, 0x45, 1, "VH Harmony Effect Par. %i, Value %i", VhValue::NumberedRaw, 17},
-    {0x60, 0x60, 1, "Vocal Effect Type, MSB %i, LSB %i", VhValue::MsbLsb},
-    {0x62, 0x74, 2, "Vocal Effect Par. %i, MSB %i, LSB %i", VhValue::NumberedMsbLsb, 1},
-    {0x76, 0x76, 1, "Vocal Effect Switch %s", VhValue::OffOn},
-    {0x77, 0x77, 1, "Vocal Effect Output Level, Value %i", VhValue::Raw},
-    {0x7A, 0x7F, 1, "Vocal Effect Par. %i, MSB %i, LSB %i", VhValue::NumberedMsbLsb, 11},
+// The rows by low address; numbered rows count their parameters from the
+// number given.
+inline constexpr ParameterRow VhRows[] = {
+    row(0x00, "VH ", ValueRule::HarmonyType),
+    row(0x02, "VH Harmony Mode %i ", ValueRule::Raw),
+    row(0x03, "VH Harmony Gender Type %s", ValueRule::Choice, &HarmonyGenderTypes),
+    row(0x04, "VH Lead Gender Type %s", ValueRule::Choice, &LeadGenderTypes),
+    row(0x05, "VH Lead Gender Depth %i", ValueRule::Centred),
+    row(0x06, "VH Lead Pitch Correction %s", ValueRule::Choice, &PitchCorrections),
+    row(0x07, "VH Auto Upper Gender Threshold ", ValueRule::GenderThreshold),
+    row(0x08, "VH Auto Lower Gender Threshold ", ValueRule::GenderThreshold),
+    row(0x09, "VH Upper Gender Depth %i", ValueRule::Centred),
+    row(0x0A, "VH Lower Gender Depth %i", ValueRule::Centred),
+    row(0x0B, "Mic Volume/Balance ", ValueRule::MicBalance),
+    row(0x0C, "VH %s", ValueRule::Choice, &AdSwitch),
+    row(0x0D, "VH MW Insertion Control Depth %i", ValueRule::Centred),
+    row(0x0E, "VH Bend Insertion Control Depth %i", ValueRule::Centred),
+    row(0x0F, "VH Cat Insertion Control Depth %i", ValueRule::Centred),
+    row(0x10, "VH AC1 Insertion Control Depth %i", ValueRule::Centred),
+    row(0x11, "VH AC2 Insertion Control Depth %i", ValueRule::Centred),
+    row(0x14, "VH Song Harmony Channel ", ValueRule::Channel, &SongChannels),
+    row(0x15, "VH Song Melody Channel ", ValueRule::Channel, &SongChannels),
+    row(0x16, "Lead Output Level, Value %i", ValueRule::Raw),
+    row(0x17, "Harmony Output Level, Value %i", ValueRule::Raw),
+    row(0x18, "Lead Vocal Effect Dry Level, Value %i", ValueRule::Raw),
+    row(0x19, "Harmony Vocal Effect Dry Level, Value %i", ValueRule::Raw),
+    row(0x1A, "Lead Vocal Effect Send Level, Value %i", ValueRule::Raw),
+    row(0x1B, "Harmony Vocal Effect Send Level, Value %i", ValueRule::Raw),
+    row(0x20, "VH Vibrato Depth ", ValueRule::VibratoDepth),
+    row(0x21, "VH Vibrato Rate ", ValueRule::VibratoRate),
+    row(0x22, "VH Vibrato Delay ", ValueRule::VibratoDelay),
+    row(0x23, "VH Harmony 1 Volume %i", ValueRule::Raw),
+    row(0x24, "VH Harmony 2 Volume %i", ValueRule::Raw),
+    row(0x25, "VH Harmony 3 Volume %i", ValueRule::Raw),
+    {0x26, 0x45, 1, "VH Harmony Effect Par. %i, Value %i", ValueRule::NumberedRaw, nullptr, 17},
+    row(0x60, "Vocal Effect Type, MSB %i, LSB %i", ValueRule::MsbLsb),
+    {0x62, 0x74, 2, "Vocal Effect Par. %i, MSB %i, LSB %i", ValueRule::NumberedMsbLsb, nullptr, 1},
+    row(0x76, "Vocal Effect Switch %s", ValueRule::OffOn),
+    row(0x77, "Vocal Effect Output Level, Value %i", ValueRule::Raw),
+    {0x7A, 0x7F, 1, "Vocal Effect Par. %i, MSB %i, LSB %i", ValueRule::NumberedMsbLsb, nullptr, 11},
 };
 
 // The vocal harmony types by MSB and LSB. Names keep their trailing blank;

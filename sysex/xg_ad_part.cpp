@@ -5,18 +5,16 @@
 namespace seqlens {
 namespace {
 
-constexpr XgParameter AdPartParameters[] = {
-    {0x04, "Rcv Channel %s", ValueRule::ReceiveChannel},
-    {0x0B, "Volume %i", ValueRule::Raw},
-    {0x0E, "Pan %i", ValueRule::Centred},
-    {0x11, "Dry Level %i", ValueRule::Raw},
-    {0x12, "Chorus Send %i", ValueRule::Raw},
-    {0x13, "Reverb Send %i", ValueRule::Raw},
-    {0x14, "Variation Send %i", ValueRule::Raw},
+constexpr ParameterRow AdPartParameters[] = {
+    row(0x04, "Rcv Channel %s", ValueRule::ReceiveChannel),
+    row(0x0B, "Volume %i", ValueRule::Raw),
+    row(0x0E, "Pan %i", ValueRule::Centred),
+    row(0x11, "Dry Level %i", ValueRule::Raw),
+    row(0x12, "Chorus Send %i", ValueRule::Raw),
+    row(0x13, "Reverb Send %i", ValueRule::Raw),
+    row(0x14, "Variation Send %i", ValueRule::Raw),
 };
-static_assert(xgcheck::fitsRules(AdPartParameters));
-
-constexpr XgBlock AdPartBlock{AdPartParameters, {0, "Not used ", ValueRule::None}};
+constexpr XgBlock AdPartBlock{AdPartParameters, row(0, "Not used ", ValueRule::None)};
 
 }  // namespace
 

@@ -14,31 +14,29 @@ constexpr CodeText SwitchTexts[] = {{0, "Off"}, {1, "On"}};
 constexpr TextChoice Switch{SwitchTexts, ""};
 
 // Low address, text, value rule.
-constexpr XgParameter DrumParameters[] = {
-    {0x00, "Pitch (coarse) %i ", ValueRule::Centred},
-    {0x01, "Pitch (fine) %i ", ValueRule::Centred},
-    {0x02, "Level %i", ValueRule::Raw},
-    {0x03, "Alternative Group ", ValueRule::OffOrNumber},
-    {0x04, "Pan %i", ValueRule::Centred},
-    {0x05, "Reverb Send Level %2.1i ", ValueRule::Raw},
-    {0x06, "Chorus Send Level %2.1i ", ValueRule::Raw},
-    {0x07, "Variation Send Level %2.1i ", ValueRule::Raw},
-    {0x08, "Key Assign %s", ValueRule::Choice, &KeyAssign},
-    {0x09, "Rcv Note Off: %s", ValueRule::Choice, &Switch},
-    {0x0A, "Rcv Note On: %s", ValueRule::Choice, &Switch},
-    {0x0B, "Filter Cutoff Freq %i", ValueRule::Centred},
-    {0x0C, "Filter Resonance %i", ValueRule::Centred},
-    {0x0D, "EG Attack Rate %i", ValueRule::Centred},
-    {0x0E, "EG Decay 1 Rate %i", ValueRule::Centred},
-    {0x0F, "EG Decay 2 Rate %i", ValueRule::Centred},
-    {0x20, "EQ Bass Gain %i", ValueRule::Centred},
-    {0x21, "EQ Treble Gain %i", ValueRule::Centred},
-    {0x24, "EQ Bass Frequency, Data = hex %2.2x", ValueRule::Raw},
-    {0x25, "EQ Treble Frequency, Data = hex %2.2x", ValueRule::Raw},
+constexpr ParameterRow DrumParameters[] = {
+    row(0x00, "Pitch (coarse) %i ", ValueRule::Centred),
+    row(0x01, "Pitch (fine) %i ", ValueRule::Centred),
+    row(0x02, "Level %i", ValueRule::Raw),
+    row(0x03, "Alternative Group ", ValueRule::OffOrNumber),
+    row(0x04, "Pan %i", ValueRule::Centred),
+    row(0x05, "Reverb Send Level %2.1i ", ValueRule::Raw),
+    row(0x06, "Chorus Send Level %2.1i ", ValueRule::Raw),
+    row(0x07, "Variation Send Level %2.1i ", ValueRule::Raw),
+    row(0x08, "Key Assign %s", ValueRule::Choice, &KeyAssign),
+    row(0x09, "Rcv Note Off: %s", ValueRule::Choice, &Switch),
+    row(0x0A, "Rcv Note On: %s", ValueRule::Choice, &Switch),
+    row(0x0B, "Filter Cutoff Freq %i", ValueRule::Centred),
+    row(0x0C, "Filter Resonance %i", ValueRule::Centred),
+    row(0x0D, "EG Attack Rate %i", ValueRule::Centred),
+    row(0x0E, "EG Decay 1 Rate %i", ValueRule::Centred),
+    row(0x0F, "EG Decay 2 Rate %i", ValueRule::Centred),
+    row(0x20, "EQ Bass Gain %i", ValueRule::Centred),
+    row(0x21, "EQ Treble Gain %i", ValueRule::Centred),
+    row(0x24, "EQ Bass Frequency, Data = hex %2.2x", ValueRule::Raw),
+    row(0x25, "EQ Treble Frequency, Data = hex %2.2x", ValueRule::Raw),
 };
-static_assert(xgcheck::fitsRules(DrumParameters));
-
-constexpr XgBlock DrumBlock{DrumParameters, {0, "Not used ", ValueRule::None}};
+constexpr XgBlock DrumBlock{DrumParameters, row(0, "Not used ", ValueRule::None)};
 
 }  // namespace
 

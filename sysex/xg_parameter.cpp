@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "events/names.h"
 #include "sysex/decoders.h"
+#include "sysex/row_writer.h"
 #include "sysex/sysex_decoder.h"
 #include "sysex/xg_parameter_map.h"
 
@@ -29,12 +29,6 @@ constexpr XgBlockRoute XgBlocks[] = {
     {0x70, 0x70, decodeXgPluginBoard},
 };
 
-std::string receiveChannelText(uint32_t v) {
-    v &= 0x7F;
-    if (v < 16) return std::to_string(v + 1);
-    return v == 0x7F ? "OFF" : "";
-}
-
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -43,7 +37,7 @@ std::string_view trimmed(std::string_view text) {
 
 // The row's text up to its placeholder names the parameter; what the decoder
 // wrote from there on is its value.
-void noteRowParameter(SysExDecoder& d, const XgParameter& row, size_t start) {
+void noteRowParameter(SysExDecoder& d, const ParameterRow& row, size_t start) {
     std::string_view format(row.format);
     std::string prefix;  // as printed: "%%" is one "%"
     bool placeholder = row.rule == ValueRule::OffOrNumber;  // its value follows the text
@@ -63,67 +57,13 @@ void noteRowParameter(SysExDecoder& d, const XgParameter& row, size_t start) {
 
 }  // namespace
 
-const char* textOf(const TextChoice& choice, uint32_t code) {
-    for (const CodeText& t : choice.texts)
-        if (t.code == code) return t.text;
-    return choice.otherwise;
-}
-
-int32_t xgValue(ValueRule rule, uint32_t data) {
-    // Signed from here on: several rules go below zero, and their divisions
-    // truncate toward zero.
-    int32_t v = static_cast<int32_t>(data);
-    switch (rule) {
-        case ValueRule::Centred: return v - 64;
-        case ValueRule::LowNibble: return v & 0x0F;
-        case ValueRule::FilterCents: return v * 19050 / 127 - 9600;
-        case ValueRule::AmplitudePercent: return v * 200 / 127 - 100;
-        case ValueRule::EqGain: return v * 3 / 16 - 11;
-        case ValueRule::EqBassFrequency: return ((v - 4) * 1968 / 6 + 320) / 36;
-        case ValueRule::EqTrebleFrequency: return static_cast<int32_t>((v - 28) * 516.6666666666666 + 500);
-        default: return v;
-    }
-}
-
 void appendXgParameter(SysExDecoder& d, const XgBlock& block) {
-    const XgParameter* row = &block.otherwise;
-    for (const XgParameter& p : block.parameters) {
-        if (p.low == d.lowAddress()) {
-            row = &p;
-            break;
-        }
-    }
-    uint32_t v = d.data1();
+    const ParameterRow* found = findRow(block.parameters, d.lowAddress());
+    const ParameterRow& row = found ? *found : block.otherwise;
     size_t start = d.result().size();
-    switch (row->rule) {
-        case ValueRule::None:
-            d.appendText(row->format);
-            break;
-        case ValueRule::Note:
-            d.appendFormat(row->format, NoteName(static_cast<int>(v)).c_str());
-            break;
-        case ValueRule::ReceiveChannel:
-            d.appendFormat(row->format, receiveChannelText(v).c_str());
-            break;
-        case ValueRule::Choice:
-            d.appendFormat(row->format, textOf(*row->choice, v));
-            break;
-        case ValueRule::OffOrNumber:
-            d.appendText(row->format);
-            if (v == 0)
-                d.appendText("Off");
-            else
-                d.appendFormat("%i", static_cast<int>(v));
-            break;
-        case ValueRule::LowAddress:
-            d.appendFormat(row->format, d.lowAddress());
-            break;
-        default:
-            d.appendFormat(row->format, xgValue(row->rule, v));
-            break;
-    }
+    appendRow(d, row, {.address = d.lowAddress(), .v = d.data1()});
     // Rows without a value, and the rows of unknown addresses, name no parameter.
-    if (row->rule != ValueRule::None && row->rule != ValueRule::LowAddress) noteRowParameter(d, *row, start);
+    if (row.rule != ValueRule::None && row.rule != ValueRule::LowAddress) noteRowParameter(d, row, start);
 }
 
 void decodeXgParameterChange(SysExDecoder& d) {

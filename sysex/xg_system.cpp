@@ -10,21 +10,18 @@ constexpr TextChoice SystemOnData{SystemOnTexts, "??"};
 constexpr TextChoice ResetData{SystemOnTexts, "unknown Data"};
 
 // Master tune comes as four nibbles, each address shown alone.
-constexpr XgParameter SystemParameters[] = {
-    {0x00, "Master Tune, Data %i ", ValueRule::Raw},
-    {0x01, "Master Tune, Data %i ", ValueRule::Raw},
-    {0x02, "Master Tune, Data %i ", ValueRule::Raw},
-    {0x03, "Master Tune, Data %i ", ValueRule::Raw},
-    {0x04, "Master Volume %i", ValueRule::Raw},
-    {0x06, "Transpose %i ", ValueRule::Centred},
-    {0x7D, "Drum Setup Reset, no. %i ", ValueRule::Raw},
-    {0x7E, "XG System On %s ", ValueRule::Choice, &SystemOnData},
-    {0x7F, "All Parameters Reset %s ", ValueRule::Choice, &ResetData},
+constexpr ParameterRow SystemParameters[] = {
+    row(0x00, "Master Tune, Data %i ", ValueRule::Raw),
+    row(0x01, "Master Tune, Data %i ", ValueRule::Raw),
+    row(0x02, "Master Tune, Data %i ", ValueRule::Raw),
+    row(0x03, "Master Tune, Data %i ", ValueRule::Raw),
+    row(0x04, "Master Volume %i", ValueRule::Raw),
+    row(0x06, "Transpose %i ", ValueRule::Centred),
+    row(0x7D, "Drum Setup Reset, no. %i ", ValueRule::Raw),
+    row(0x7E, "XG System On %s ", ValueRule::Choice, &SystemOnData),
+    row(0x7F, "All Parameters Reset %s ", ValueRule::Choice, &ResetData),
 };
-static_assert(xgcheck::fitsRules(SystemParameters));
-
-constexpr XgBlock SystemBlock{SystemParameters, {0, "Unknown Low Address %2.2x ", ValueRule::LowAddress}};
-static_assert(xgcheck::fitsRule(SystemBlock.otherwise));
+constexpr XgBlock SystemBlock{SystemParameters, row(0, "Unknown Low Address %2.2x ", ValueRule::LowAddress)};
 
 }  // namespace
 

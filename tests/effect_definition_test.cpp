@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "refdata/effect_definition.h"
+#include "refdata/xg_effect_catalog.h"
 #include "tests/cli_runner.h"
 #include "tests/temp_dir.h"
 
@@ -379,6 +380,57 @@ TEST(EffectDefinitionLookups, MissesAnswerDifferentlyPerSection) {
     EXPECT_FALSE(file.findVariationType(9, 9, 31, kept));
     EXPECT_EQ(kept.parameterList, -1);
     EXPECT_EQ(kept.msb, 9);
+}
+
+// The effect decoder asks the built-in catalogue and a loaded file the same
+// questions; where their answers differ, the catalogue says so, not the decoder.
+TEST(EffectCatalogs, TheBuiltInCatalogueAndAFileAnswerThroughOneInterface) {
+    const EffectDefinitionFile file = loaded("catalogs.4xg", TwoModels, "MU100");
+    const EffectCatalog& builtIn = builtInEffectCatalog();
+    using enum EffectBlockKind;
+    const EffectTypeAnswer kept{17, 18, 19, ""};
+    struct TypeCase {
+        const EffectCatalog* catalog;
+        EffectBlockKind kind;
+        int32_t msb, lsb, block;
+        EffectTypeAnswer answer;
+    } types[] = {
+        {&builtIn, Reverb, 1, 0, 1, {101, 1, 0, "Hall 1"}},
+        {&builtIn, Reverb, 1, 4, 1, {-1, 1, 4, "Unknown Type "}},  // what was kept is replaced
+        {&builtIn, VariationInsertion, 5, 0, 40, {3, 5, 0, "Delay LCR 2"}},
+        {&file, Reverb, 1, 0, 1, {3, 1, 0, "Hall 1"}},
+        {&file, Reverb, 1, 4, 1, {-1, -1, -1, "Unknown Type"}},  // no blank, numbers forgotten
+        {&file, Chorus, 66, 1, 1, {-1, 66, 1, "Unknown Type "}},
+        {&file, VariationInsertion, 5, 0, 1, {5, 5, 0, "Delay LCR"}},
+        {&file, VariationInsertion, 5, 0, 40, {17, 18, 19, "Delay LCR"}},  // past block 31: the name alone
+    };
+    for (const TypeCase& c : types) {
+        const EffectTypeAnswer a = c.catalog->selectType(c.kind, c.msb, c.lsb, c.block, kept);
+        const std::string label = (c.catalog == &file ? "file " : "built-in ") + std::to_string(c.msb) + "/" +
+                                  std::to_string(c.lsb) + " block " + std::to_string(c.block);
+        EXPECT_EQ(a.name, c.answer.name) << label;
+        EXPECT_EQ(a.parameterList, c.answer.parameterList) << label;
+        EXPECT_EQ(a.msb, c.answer.msb) << label;
+        EXPECT_EQ(a.lsb, c.answer.lsb) << label;
+    }
+
+    struct ParameterCase {
+        const EffectCatalog* catalog;
+        EffectBlockKind kind;
+        uint32_t high, low, data1, data2;
+        int32_t list;
+        const char* text;
+    } parameters[] = {
+        {&builtIn, Reverb, 2, 2, 0x45, 0, 101, "Reverb Time 30"},
+        {&builtIn, Reverb, 2, 2, 0x45, 0, -1, " Par  2, Data 45 "},  // reverb: a leading blank
+        {&builtIn, Chorus, 2, 0x22, 0x18, 0, -1, "Par 22, Data 18 "},
+        {&file, Reverb, 2, 2, 27, 0, 3, "Reverb Time 3"},
+        {&file, Reverb, 2, 2, 27, 0, 101, " Par  2, Data 1b "},  // list numbers are the file's own
+        {&file, VariationInsertion, 2, 70, 127, 127, 3, "Initial Delay 1638.3ms"},
+    };
+    for (const ParameterCase& c : parameters)
+        EXPECT_EQ(c.catalog->describeParameter(c.kind, c.high, c.low, c.data1, c.data2, c.list), c.text)
+            << (c.catalog == &file ? "file " : "built-in ") << c.low << " list " << c.list;
 }
 
 TEST(EffectDefinitionDescribe, ReverbChorusAndVariationTextsDiffer) {

@@ -7,20 +7,16 @@
 #include <vector>
 
 #include "core/source_context.h"
-#include "core/text.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
 #include "tests/decoder_cases.h"
-#include "tests/sysex_bytes.h"
 
 namespace seqlens::test {
 namespace {
 
-std::string decodeKeyboard(const std::vector<uint8_t>& bytes) { return decodeWith(decodeKeyboardMessage, bytes); }
+std::string decodeKeyboard(const std::vector<uint8_t>& bytes) { return decodeHex(bytes, decodeKeyboardMessage); }
 
-using Case = DecoderCase;
-
-void expectCases(const std::vector<Case>& cases) { expectDecoded(decodeKeyboardMessage, cases); }
+void expectCases(const std::vector<DecoderCase>& cases) { expectDecoded(cases, decodeKeyboardMessage); }
 
 TEST(KeyboardMessage, NamesTheClockAndTheModelAndRejectsOtherIds) {
     expectCases({
@@ -248,10 +244,7 @@ TEST(KeyboardMessage, KeyboardDisplayFollowsThePanelText) {
 }
 
 TEST(KeyboardMessage, ReachedThroughTheYamahaDispatch) {
-    struct HexCase {
-        const char* message;
-        const char* text;
-    } cases[] = {
+    expectDecoded({
         {"F0 43 73 01 02 F7", "Clavinova Internal Clock "},
         {"F0 43 73 45 01 02 F7", "Clavinova CVP-98/96/94/92"},
         {"F0 43 73 01 11 0A 42 64 F7", "Clavinova Part: Bass  Accomp Volume 100 "},
@@ -261,8 +254,7 @@ TEST(KeyboardMessage, ReachedThroughTheYamahaDispatch) {
         {"F0 43 73 01 50 07 01 02 40 F7", "Clavinova Unknowm Multi-Pad SysEx"},
         // a device number in the low nibble is not this decoder's
         {"F0 43 74 01 02 F7", "Type 74 not yet documented"},
-    };
-    for (const HexCase& c : cases) EXPECT_EQ(decodeHex(c.message), c.text) << c.message;
+    });
 }
 
 }  // namespace

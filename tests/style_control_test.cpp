@@ -7,20 +7,16 @@
 #include <vector>
 
 #include "core/source_context.h"
-#include "core/text.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
 #include "tests/decoder_cases.h"
-#include "tests/sysex_bytes.h"
 #include "tests/test_helpers.h"
 
 namespace seqlens::test {
 namespace {
 
 
-using Case = DecoderCase;
-
-void expectCases(const std::vector<Case>& cases) { expectDecoded(decodeStyleControl, cases); }
+void expectCases(const std::vector<DecoderCase>& cases) { expectDecoded(cases, decodeStyleControl); }
 
 TEST(StyleControl, SectionControlNamesSectionAndSwitch) {
     expectCases({
@@ -92,18 +88,14 @@ TEST(StyleControl, OtherKindsKeepTheUnknownSpelling) {
 }
 
 TEST(StyleControl, ReachedThroughTheYamahaDispatch) {
-    struct HexCase {
-        const char* message;
-        const char* text;
-    } cases[] = {
+    expectDecoded({
         {"F0 43 7E 00 08 7F F7", "Style Section Control MAIN A On "},
         {"F0 43 7E 00 05 00 F7", "Style Section Control Unknown Switch Off "},
         {"F0 43 7E 01 00 1E 42 20 F7", "Style Tempo Control: 500000 Microsec per Quarter or 120.00 Beats per Minute"},
         {"F0 43 7E 02 31 00 7F 00 F7", "Style CHORD CONTROL type 1, C    "},
         {"F0 43 7E 03 3C 40 43 F7", "Style CHORD CONTROL type 2, n(1)=C3  n(2)=E3  n(3)=G3  "},
         {"F0 43 7E 05 F7", "Style (unkown!) "},
-    };
-    for (const HexCase& c : cases) EXPECT_EQ(decodeHex(c.message), c.text) << c.message;
+    });
 }
 
 TEST(StyleControl, ChordNotesOfAMidiFileStopBeforeF7) {

@@ -6,24 +6,15 @@
 
 #include "core/event.h"
 #include "sysex/manufacturers.h"
-#include "tests/sysex_bytes.h"
+#include "tests/decoder_cases.h"
 #include "tests/test_helpers.h"
 #include "tests/corpus.h"
 
 namespace seqlens::test {
 namespace {
 
-struct Case {
-    const char* message;
-    const char* text;
-};
-
-void expectTexts(const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(decodeHex(c.message), c.text) << c.message;
-}
-
 TEST(SysExDispatch, RolandKnowsOnlyTheGsResetOfDevice10) {
-    expectTexts({
+    expectDecoded({
         // F0 41 | dev 10 | model 42 | DT1 12 | address 40 00 7F | data 00 | sum 41 | F7
         {"F0 41 10 42 12 40 00 7F 00 41 F7", "Turn TG300B (Roland GS Emulation) On"},
         {"F0 41 11 42 12 40 00 7F 00 41 F7", "Unknown Roland SysEx"},  // device 11
@@ -35,7 +26,7 @@ TEST(SysExDispatch, RolandKnowsOnlyTheGsResetOfDevice10) {
 }
 
 TEST(SysExDispatch, UniversalNonRealTime) {
-    expectTexts({
+    expectDecoded({
         // F0 7E | device | sub-ID 1 | sub-ID 2 | F7
         {"F0 7E 7F 09 01 F7", "Turn General Midi System On"},
         {"F0 7E 10 09 01 F7", "Turn General Midi System On"},  // the device byte is not looked at
@@ -57,7 +48,7 @@ TEST(SysExDispatch, UniversalNonRealTime) {
 }
 
 TEST(SysExDispatch, UniversalRealTime) {
-    expectTexts({
+    expectDecoded({
         // F0 7F | device | 04 device control | 01 volume | LSB MSB | F7
         {"F0 7F 7F 04 01 00 40 F7", "Master Volume, val=8192"},
         {"F0 7F 7F 04 01 05 02 F7", "Master Volume, val=261"},
@@ -87,7 +78,7 @@ TEST(SysExDispatch, UniversalRealTime) {
 }
 
 TEST(SysExDispatch, OtherManufacturersAreNamed) {
-    expectTexts({
+    expectDecoded({
         {"F0 47 00 F7", "Manufactor  (47) not documented"},  // no name: two blanks
         {"F0 0E 00 F7", "Manufactor Mattews Research (0e) not documented"},
         {"F0 42 30 4C F7", "Manufactor Korg (42) not documented"},
@@ -114,7 +105,7 @@ TEST(SysExDispatch, ManufacturerNamesKeepTheirSpellings) {
 }
 
 TEST(SysExDispatch, YamahaSecondLevelComparesTheWholeByte) {
-    expectTexts({
+    expectDecoded({
         // F0 43 | type (high nibble) and device (low nibble) | ...
         {"F0 43 11 4C 00 00 7E 00 F7", "Type 11 not yet documented"},  // XG change for device 2
         {"F0 43 30 F7", "Type 30 not yet documented"},

@@ -7,26 +7,22 @@
 #include <vector>
 
 #include "core/source_context.h"
-#include "core/text.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
 #include "tests/decoder_cases.h"
-#include "tests/sysex_bytes.h"
 #include "sysex/vocal_harmony_tables.h"
 
 namespace seqlens::test {
 namespace {
 
-std::string decodeSpecial(const std::vector<uint8_t>& bytes) { return decodeWith(decodeXgSpecialEffect, bytes); }
+std::string decodeSpecial(const std::vector<uint8_t>& bytes) { return decodeHex(bytes, decodeXgSpecialEffect); }
 
 // A parameter change of the vocal harmony block: mid address 00, low address `ll`.
 std::vector<uint8_t> vh(uint8_t ll, uint8_t v, uint8_t w = 0x00) {
     return {0xF0, 0x43, 0x10, 0x4C, /*special effect*/ 0x04, /*mid*/ 0x00, ll, v, w, 0xF7};
 }
 
-using Case = DecoderCase;
-
-void expectCases(const std::vector<Case>& cases) { expectDecoded(decodeXgSpecialEffect, cases); }
+void expectCases(const std::vector<DecoderCase>& cases) { expectDecoded(cases, decodeXgSpecialEffect); }
 
 TEST(VocalHarmony, OnlyMidAddressZeroIsDecoded) {
     expectCases({
@@ -162,10 +158,7 @@ TEST(VocalHarmony, AddressesWithoutAParameterAreNotYetDocumented) {
 }
 
 TEST(VocalHarmony, ReachedThroughTheXgParameterChange) {
-    struct HexCase {
-        const char* message;
-        const char* text;
-    } cases[] = {
+    expectDecoded({
         {"F0 43 10 4C 04 00 00 0C 06 F7", "(XG) (Spec. Eff.) VH Vocoder"},
         {"F0 43 10 4C 04 00 00 0C 18 F7", "(XG) (Spec. Eff.) VH (not yet documented!)"},
         {"F0 43 10 4C 04 01 00 00 F7", "(XG) (not yet documented!)"},
@@ -175,8 +168,7 @@ TEST(VocalHarmony, ReachedThroughTheXgParameterChange) {
         {"F0 43 10 4C 04 00 7A 03 04 F7", "(XG) (Spec. Eff.) Vocal Effect Par. 11, MSB 3, LSB 4"},
         // another model is named and decoded by the same map
         {"F0 43 10 49 04 00 00 5C 10 F7", "(unknown Mod. 49) (Spec. Eff.) VH Sing Bass "},
-    };
-    for (const HexCase& c : cases) EXPECT_EQ(decodeHex(c.message), c.text) << c.message;
+    });
 }
 
 }  // namespace

@@ -8,42 +8,22 @@
 #include "refdata/effect_definition.h"
 #include "sysex/decoders.h"
 #include "sysex/sysex_decoder.h"
-#include "tests/sysex_bytes.h"
+#include "tests/decoder_cases.h"
 #include "tests/temp_dir.h"
 #include "tests/test_helpers.h"
 
 namespace seqlens {
 namespace {
 
-// A message and the text the effect decoder gives it (after the "(XG) " that
-// the parameter change decoder writes first).
-struct Step {
-    std::vector<uint8_t> bytes;
-    const char* text;
-};
-
-// One source: the decoder keeps its effect memory from message to message.
+// One source: the effect decoder keeps its effect memory from message to
+// message. Its texts follow the "(XG) " that the parameter change decoder
+// writes first.
 class XgEffectDecoder : public testing::Test {
 protected:
-    std::string decode(const std::vector<uint8_t>& bytes) {
-        decoder.load(bytes.data(), static_cast<int32_t>(bytes.size()), ctx);
-        decodeXgEffect(decoder);
-        return decoder.result();
-    }
-    void run(const std::vector<Step>& steps) {
-        for (const Step& step : steps) {
-            std::string hex;
-            for (uint8_t b : step.bytes) hex += strHex(b);
-            EXPECT_EQ(decode(step.bytes), step.text) << hex;
-        }
-    }
-    static std::string strHex(uint8_t b) {
-        const char* digits = "0123456789abcdef";
-        return {digits[b >> 4], digits[b & 15], ' '};
-    }
+    void run(const std::vector<test::DecoderCase>& steps) { source.expect(steps); }
 
-    SourceContext ctx;
-    SysExDecoder decoder;
+    test::DecoderRun source{decodeXgEffect};
+    SourceContext& ctx = source.ctx;
 };
 
 TEST_F(XgEffectDecoder, ReverbAndChorusParametersFollowTheLastType) {
@@ -227,17 +207,13 @@ TEST_F(XgEffectDecoderWithFile, TheChosenModelNamesTypesAndParameters) {
         {{0xF0, 0x43, 0x10, 0x4C, 0x02, 0x01, 0x20, 0x41, 0x01, 0xF7}, "Chorus Type Unknown Type "},
     });
 
-    SourceContext other;
-    SysExDecoder second;
-    other.env.effects = &keyboard;
-    const std::vector<uint8_t> type = {0xF0, 0x43, 0x10, 0x4C, 0x02, 0x01, 0x00, 0x01, 0x00, 0xF7};
-    const std::vector<uint8_t> time = {0xF0, 0x43, 0x10, 0x4C, 0x02, 0x01, 0x02, 0x01, 0xF7};
-    second.load(type.data(), static_cast<int32_t>(type.size()), other);
-    decodeXgEffect(second);
-    EXPECT_EQ(second.result(), "Reverb Type Arena");
-    second.load(time.data(), static_cast<int32_t>(time.size()), other);
-    decodeXgEffect(second);
-    EXPECT_EQ(second.result(), "Length medium");
+    // Another source with the other model of the same file.
+    test::DecoderRun second(decodeXgEffect);
+    second.ctx.env.effects = &keyboard;
+    second.expect({
+        {{0xF0, 0x43, 0x10, 0x4C, 0x02, 0x01, 0x00, 0x01, 0x00, 0xF7}, "Reverb Type Arena"},
+        {{0xF0, 0x43, 0x10, 0x4C, 0x02, 0x01, 0x02, 0x01, 0xF7}, "Length medium"},
+    });
 }
 
 TEST_F(XgEffectDecoderWithFile, RememberedListNumbersSurviveAChangeOfNames) {
@@ -266,10 +242,7 @@ TEST_F(XgEffectDecoderWithFile, AMidiFileIsNamedByTheModelInItsEnvironment) {
 }
 
 TEST(XgEffectLine, TheWholeDispatchWritesTheModelPrefixThenTheEffectText) {
-    struct Case {
-        const char* message;
-        const char* text;
-    } cases[] = {
+    test::expectDecoded({
         {"F0 43 10 4C 02 01 00 01 00 F7", "(XG) Reverb Type Hall 1"},
         {"F0 43 10 4C 02 01 02 45 F7", "(XG)  Par  2, Data 45 "},  // a fresh source knows no type yet
         {"F0 43 10 49 02 01 20 41 02 F7", "(unknown Mod. 49) Chorus Type Chorus 5"},
@@ -277,8 +250,7 @@ TEST(XgEffectLine, TheWholeDispatchWritesTheModelPrefixThenTheEffectText) {
         {"F0 43 10 4C 02 01 5B 09 F7", "(XG) Variation Part 10 (default Drum Part) "},
         {"F0 43 10 4C 03 25 00 05 00 F7", "(XG) Insertion Type, Eff. Block 38, Delay LCR 2"},
         {"F0 43 10 4C 02 05 00 00 F7", "(XG) (not yet documented!)"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(test::decodeHex(c.message), c.text) << c.message;
+    });
 }
 
 TEST(XgEffectLine, AMidiFileRemembersItsTypesAcrossTracks) {
