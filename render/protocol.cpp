@@ -12,6 +12,7 @@
 #include <cstring>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -382,9 +383,14 @@ private:
 };
 
 // Writes blocks of lines on a thread of its own, so that the system copies
-// one block into the file while the next is formatted. Started by the first
+// blocks into the file while the next are formatted. Started by the first
 // full block: small sources never start it. The writer is used by one thread
 // at a time: this one from the first block to finish().
+//
+// A few blocks may wait: the time the system takes to copy a block varies a
+// lot (pages of the file's cache come slowly now and then), and the
+// formatting should not wait for each slow one. Written blocks come back for
+// reuse, so their memory is touched once.
 class BlockWriter {
 public:
     explicit BlockWriter(LineWriter& out) : out_(out) {}
@@ -393,17 +399,23 @@ public:
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     // Takes the lines of `block` to write them, leaving it empty (with the
-    // capacity of the block written before).
+    // capacity of a block written before).
     void hand(std::string& block) {
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return !full_; });
-        writing_.swap(block);
-        block.clear();
-        block.reserve(writing_.capacity());
-        full_ = true;
+        idle_.wait(lock, [this] { return waiting_.size() < MaxWaiting; });
+        size_t capacity = block.capacity();
+        waiting_.push_back(std::move(block));
+        if (!spare_.empty()) {
+            block = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            block = std::string();
+        }
         lock.unlock();
         wake_.notify_one();
+        block.clear();
+        block.reserve(capacity);
     }
     // Returns when every block handed on is written.
     void finish() {
@@ -419,16 +431,21 @@ public:
     bool failed() const { return failed_.load(std::memory_order_relaxed); }
 
 private:
+    static constexpr size_t MaxWaiting = 8;
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return full_ || stop_; });
-            if (!full_) return;
+            wake_.wait(lock, [this] { return !waiting_.empty() || stop_; });
+            if (waiting_.empty()) return;
+            std::string writing = std::move(waiting_.front());
+            waiting_.pop_front();
             lock.unlock();
-            out_.writeLines(writing_);
+            out_.writeLines(writing);
             if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
+            writing.clear();
             lock.lock();
-            full_ = false;
+            spare_.push_back(std::move(writing));
             idle_.notify_one();
         }
     }
@@ -437,8 +454,8 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    std::string writing_;
-    bool full_ = false;
+    std::deque<std::string> waiting_;
+    std::vector<std::string> spare_;
     bool stop_ = false;
     std::atomic<bool> failed_{false};
 };
