@@ -56,6 +56,11 @@ public:
         if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
     }
     bool failed() const override { return cause_ != 0; }
+    bool storesCrLf() const override { return crlf_; }
+    void writeCrLfLines(std::string_view lines) override {
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
+        if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
+    }
     void writeLines(std::string_view lines) override {
         if (!crlf_) {
             std::fwrite(lines.data(), 1, lines.size(), stdout);

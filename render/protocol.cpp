@@ -178,6 +178,38 @@ void LineWriter::writeLines(std::string_view lines) {
     }
 }
 
+void LineWriter::writeCrLfLines(std::string_view lines) {
+    // Only a writer that stores CR LF is handed these; any other takes them
+    // back to plain line feeds.
+    std::string plain;
+    plain.reserve(lines.size());
+    for (size_t at = 0; at < lines.size(); ++at) {
+        if (lines[at] == '\r' && at + 1 < lines.size() && lines[at + 1] == '\n') continue;
+        plain += lines[at];
+    }
+    writeLines(plain);
+}
+
+void CProtocolFile::writeCrLfLines(std::string_view lines) {
+    if (fd_ < 0) {
+        open_ = false;
+        return;
+    }
+    if (failed()) return;
+    // Large pieces go to the file as they are, after what is pending.
+    if (lines.size() < (size_t{1} << 16)) {
+        pending_.append(lines);
+        if (pending_.size() >= (size_t{1} << 16)) flush();
+        return;
+    }
+    if (!flush()) return;
+    if (!writeAll(tempFd_ >= 0 ? tempFd_ : fd_, lines.data(), lines.size())) {
+        fail(errno, "the protocol could not be written");
+        return;
+    }
+    written_ += static_cast<long>(lines.size());
+}
+
 void CProtocolFile::writeLines(std::string_view lines) {
     if (fd_ < 0) {
         open_ = false;
@@ -393,7 +425,8 @@ private:
 // reuse, so their memory is touched once.
 class BlockWriter {
 public:
-    explicit BlockWriter(LineWriter& out) : out_(out) {}
+    // With `crlf` the blocks' lines end in CR LF already (LineWriter::storesCrLf).
+    BlockWriter(LineWriter& out, bool crlf) : out_(out), crlf_(crlf) {}
     ~BlockWriter() { finish(); }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
@@ -441,7 +474,8 @@ private:
             std::string writing = std::move(waiting_.front());
             waiting_.pop_front();
             lock.unlock();
-            out_.writeLines(writing);
+            if (crlf_) out_.writeCrLfLines(writing);
+            else out_.writeLines(writing);
             if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
             writing.clear();
             lock.lock();
@@ -451,6 +485,7 @@ private:
     }
 
     LineWriter& out_;
+    const bool crlf_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
@@ -466,7 +501,8 @@ private:
 class OneShotPass final : public EventConsumer {
 public:
     OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options)
-        : source_(source), out_(out), writer_(out), options_(options), progress_(source.context().env.progress) {
+        : source_(source), out_(out), crlf_(out.storesCrLf()), writer_(out, crlf_), options_(options),
+          progress_(source.context().env.progress) {
         block_.reserve(BlockSize + (size_t{1} << 16));
     }
 
@@ -482,9 +518,26 @@ public:
         if (options_.watcher) options_.watcher->consume(event);
         bool hex = false;
         if (!passes(event, options_, hex)) return true;
-        if (hex) event.appendHexDump(block_);
+        if (hex) {
+            event.appendHexDump(block_);
+            if (crlf_) {  // the dump ends in its one line feed
+                block_.back() = '\r';
+                block_.push_back('\n');
+            }
+        }
+        size_t lineStart = block_.size();
         event.appendLine(ctx, block_);
-        block_.push_back('\n');
+        if (crlf_) {
+            // Texts from the file may hold line feeds of their own: rare, but they get CR LF too.
+            if (std::memchr(block_.data() + lineStart, '\n', block_.size() - lineStart)) {
+                std::string line = block_.substr(lineStart);
+                block_.resize(lineStart);
+                appendCrLf(block_, line);
+            }
+            block_.append("\r\n", 2);
+        } else {
+            block_.push_back('\n');
+        }
         if (block_.size() >= BlockSize) writer_.hand(block_);
         return true;
     }
@@ -493,7 +546,10 @@ public:
     // were not handed on yet are dropped.
     void finish(bool stopped) {
         writer_.finish();
-        if (!stopped && !block_.empty()) out_.writeLines(block_);
+        if (!stopped && !block_.empty()) {
+            if (crlf_) out_.writeCrLfLines(block_);
+            else out_.writeLines(block_);
+        }
         block_.clear();
     }
 
@@ -502,6 +558,7 @@ private:
 
     CMidiSource& source_;
     LineWriter& out_;
+    const bool crlf_;  // lines end in CR LF as the writer stores them
     BlockWriter writer_;
     const AnalysisOptions& options_;
     const ProgressCallback* progress_;
@@ -580,6 +637,11 @@ public:
     void writeLines(std::string_view text) override {
         lines += countLineFeeds(text);
         out_.writeLines(text);
+    }
+    bool storesCrLf() const override { return out_.storesCrLf(); }
+    void writeCrLfLines(std::string_view text) override {
+        lines += countLineFeeds(text);
+        out_.writeCrLfLines(text);
     }
     bool failed() const override { return out_.failed(); }
     uint64_t lines = 0;

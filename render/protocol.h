@@ -29,7 +29,15 @@ public:
     // Writes `lines`, each ending in a line feed, as writeLine would write
     // each of them (a one-shot run hands its lines on in large pieces).
     virtual void writeLines(std::string_view lines);
+    // True when the writer stores every line feed as CR LF: a one-shot run
+    // then ends its lines so itself and hands them to writeCrLfLines, which
+    // saves the writer a pass over every byte.
+    virtual bool storesCrLf() const { return false; }
+    // Writes `lines` whose line feeds are all CR LF already, as writeLines
+    // would write them with plain line feeds. Only asked when storesCrLf().
+    virtual void writeCrLfLines(std::string_view lines);
 };
+
 
 // How long a run waits for another run that writes the same protocol file.
 inline constexpr std::chrono::milliseconds DefaultProtocolWait{30000};
@@ -61,6 +69,8 @@ public:
     long length() const;
     void writeLine(const std::string& text) override;
     void writeLines(std::string_view lines) override;
+    bool storesCrLf() const override { return true; }
+    void writeCrLfLines(std::string_view lines) override;
     // Bytes as they are, line ends included (for writers that build CR LF themselves).
     void write(std::string_view bytes);
     bool failed() const override { return cause_ != 0; }

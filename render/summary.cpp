@@ -114,6 +114,7 @@ int32_t beatsPerMinute(int32_t clocksPerSecond, int32_t ppqn) {
 }  // namespace
 
 void recordSystemOn(const CMidiEvent& event, SourceContext& ctx) {
+    if (!(event.categoryMask() & Category::SysEx)) return;  // every event passes here: most are not SysEx
     SystemFlags flags{ctx.summary.gm, ctx.summary.xg, ctx.summary.gs, ctx.summary.gm2};
     matchSystemOn(event, ctx.fileKind, flags);
     ctx.summary.gm = flags.gm;

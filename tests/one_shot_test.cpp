@@ -34,6 +34,17 @@ public:
     std::string text;
 };
 
+// The same text as a writer that stores CR LF keeps it (as the protocol file
+// does): a one-shot run then hands on lines that end in CR LF already.
+class CrLfProtocolText final : public LineWriter {
+public:
+    void writeLine(const std::string& line) override { appendCrLf(text, line + "\n"); }
+    void writeLines(std::string_view lines) override { appendCrLf(text, lines); }
+    bool storesCrLf() const override { return true; }
+    void writeCrLfLines(std::string_view lines) override { text.append(lines); }
+    std::string text;
+};
+
 class MessageLog final : public MessageSink {
 public:
     void message(const std::string& text) override { messages += text + "\n"; }
@@ -98,14 +109,25 @@ RunResult runKept(const std::string& path, const AnalysisOptions& options, bool 
     return result;
 }
 
-RunResult runOneShot(const std::string& path, const AnalysisOptions& options, bool named) {
+// With `crlf` through a writer that stores CR LF, the protocol taken back to
+// plain line feeds.
+RunResult runOneShot(const std::string& path, const AnalysisOptions& options, bool named, bool crlf = false) {
     MessageLog log;
     Names names(named);
     CMidiSource source(path, names.environment(log), SourceUse::OneShot);
     RunResult result;
-    ProtocolText out;
-    EXPECT_TRUE(runAnalysis(source, out, options));
-    result.protocol = out.text;
+    if (crlf) {
+        CrLfProtocolText out;
+        EXPECT_TRUE(runAnalysis(source, out, options));
+        for (size_t at = 0; at < out.text.size(); ++at) {
+            if (out.text[at] == '\r' && at + 1 < out.text.size() && out.text[at + 1] == '\n') continue;
+            result.protocol += out.text[at];
+        }
+    } else {
+        ProtocolText out;
+        EXPECT_TRUE(runAnalysis(source, out, options));
+        result.protocol = out.text;
+    }
     result.messages = log.messages;
     result.readError = source.readError();
     return result;
@@ -164,6 +186,7 @@ TEST(OneShot, EveryCorpusFileGivesTheKeptProtocol) {
             SCOPED_TRACE(c.named ? "with names" : "");
             RunResult kept = runKept(file.string(), c.options, c.named);
             EXPECT_EQ(runOneShot(file.string(), c.options, c.named), kept);
+            EXPECT_EQ(runOneShot(file.string(), c.options, c.named, true), kept);
             EXPECT_EQ(runKept(file.string(), c.options, c.named, 2), kept);
         }
     }
@@ -237,6 +260,34 @@ TEST(OneShot, OrderEffectsMatchTheKeptPath) {
 
 // A file large enough that its lines are written in several blocks while the
 // next are formatted; run twice on one one-shot source, which reads afresh.
+// Texts from the file with line feeds and carriage returns of their own, and
+// hex dumps: a writer that stores CR LF gets every line feed as CR LF, as it
+// would turn them itself, also across blocks of a large file.
+TEST(OneShot, LinesEndedInCrLfForAWriterThatStoresThem) {
+    Track track;
+    track.meta(0, 0x01, {'a', '\n', 'b', '\r', '\n', 'c', '\r'})
+        .meta(0, 0x05, {'\n'})
+        .ev(0, {0x90, 60, 100})
+        .sysex(0, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7})
+        .end();
+    Bytes small = SmfBuilder(0, 1, 96).track(track).bytes();
+    Bytes large = bench::generateSmf(4000, 8).bytes;  // lines of several blocks
+    for (const Bytes* bytes : {&small, &large}) {
+        for (const AnalysisOptions& options : {fullProtocolOptions(), withHex(fullProtocolOptions())}) {
+            ProtocolText kept;
+            CMidiSource keptSource("t.mid", *bytes);
+            runAnalysis(keptSource, kept, options);
+            std::string want;
+            appendCrLf(want, kept.text);
+
+            CrLfProtocolText oneShot;
+            CMidiSource source("t.mid", *bytes, {}, SourceUse::OneShot);
+            EXPECT_TRUE(runAnalysis(source, oneShot, options));
+            EXPECT_EQ(oneShot.text, want);
+        }
+    }
+}
+
 TEST(OneShot, LargeFileInBlocksAndASecondRun) {
     bench::GeneratedFile file = bench::generateSmf(4000, 8);
     for (const AnalysisOptions& options : {fullProtocolOptions(), withHex(fullProtocolOptions())}) {
