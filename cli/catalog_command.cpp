@@ -1,5 +1,6 @@
 #include "cli/catalog_command.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,8 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -130,24 +133,27 @@ bool hasKnownExtension(const fs::path& path) {
 // A file without a telling extension is taken when its first bytes are those
 // of a MIDI file, a SysEx bank or a RIFF-wrapped MIDI file.
 bool hasKnownContent(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
     unsigned char head[12] = {};
-    size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    size_t n = got > 0 ? static_cast<size_t>(got) : 0;
     if (n >= 4 && std::memcmp(head, "MThd", 4) == 0) return true;
     if (n >= 1 && head[0] == 0xF0) return true;
     return n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
 }
 
 struct Walk {
-    std::vector<CatalogFile> files;
+    // Told each file as the walk finds it, in the order of the walk (folders
+    // in name order, given paths in their order); a file may come twice.
+    std::function<void(CatalogFile)> found;
     size_t passedOver = 0;
     bool problems = false;
 };
 
 void takeFile(Walk& walk, const fs::path& shown, const std::string& protocolName) {
-    if (hasKnownExtension(shown) || hasKnownContent(shown)) walk.files.push_back({shown.string(), protocolName});
+    if (hasKnownExtension(shown) || hasKnownContent(shown)) walk.found({shown.string(), protocolName});
     else ++walk.passedOver;
 }
 
@@ -160,26 +166,36 @@ void walkFolder(Walk& walk, const fs::path& root, const fs::path& folder, std::s
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !seen.insert({info.st_dev, info.st_ino}).second) return;
     std::error_code ec;
-    std::vector<fs::path> entries;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        entries.push_back(it->path());
+    // The kind the folder listing tells (no call per entry); a link is followed.
+    std::vector<std::pair<fs::path, fs::file_type>> entries;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code statError;
+        fs::file_type type = fs::file_type::unknown;
+        if (it->is_symlink(statError)) type = fs::status(it->path(), statError).type();
+        else if (it->is_directory(statError)) type = fs::file_type::directory;
+        else if (it->is_regular_file(statError)) type = fs::file_type::regular;
+        entries.emplace_back(it->path(), type);
+    }
     if (ec) {
         std::fprintf(stderr, "seqlens-cli catalog: %s: %s\n", folder.c_str(), ec.message().c_str());
         walk.problems = true;
     }
-    std::sort(entries.begin(), entries.end());
-    for (const fs::path& entry : entries) {
-        std::error_code statError;
-        fs::file_status status = fs::status(entry, statError);  // follows links
-        if (fs::is_directory(status)) walkFolder(walk, root, entry, seen, stop);
-        else if (fs::is_regular_file(status)) takeFile(walk, entry, entry.lexically_relative(root).string());
+    // Entries of one folder differ in their names alone: compared as plain strings.
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first.native() < b.first.native(); });
+    for (const auto& [entry, type] : entries) {
+        if (type == fs::file_type::directory) walkFolder(walk, root, entry, seen, stop);
+        else if (type == fs::file_type::regular) takeFile(walk, entry, entry.lexically_relative(root).string());
         else ++walk.passedOver;  // a link to nothing, a device, a pipe
     }
 }
 
-// The files of `paths`, sorted; a stop ends the search early.
-Walk findFiles(const std::vector<std::string>& paths, const std::atomic<bool>& stop) {
+// The files of `paths`, each told to `found` as soon as it is found; a stop
+// ends the search early.
+Walk findFiles(const std::vector<std::string>& paths, const std::atomic<bool>& stop,
+               std::function<void(CatalogFile)> found) {
     Walk walk;
+    walk.found = std::move(found);
     for (const std::string& given : paths) {
         std::error_code ec;
         fs::file_status status = fs::status(given, ec);
@@ -190,24 +206,33 @@ Walk findFiles(const std::vector<std::string>& paths, const std::atomic<bool>& s
             takeFile(walk, given, fs::path(given).filename().string());
         } else {
             // Named but missing: its row says so.
-            walk.files.push_back({given, fs::path(given).filename().string()});
+            walk.found({given, fs::path(given).filename().string()});
         }
     }
-    std::sort(walk.files.begin(), walk.files.end(),
-              [](const CatalogFile& a, const CatalogFile& b) { return a.path < b.path; });
-    walk.files.erase(std::unique(walk.files.begin(), walk.files.end(),
-                                 [](const CatalogFile& a, const CatalogFile& b) { return a.path == b.path; }),
-                     walk.files.end());
     return walk;
+}
+
+// The order of the rows: the files found, sorted by path, each path once.
+std::vector<size_t> rowOrder(const std::vector<CatalogFile>& files) {
+    std::vector<size_t> order(files.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return files[a].path < files[b].path; });
+    order.erase(std::unique(order.begin(), order.end(), [&](size_t a, size_t b) { return files[a].path == files[b].path; }),
+                order.end());
+    return order;
 }
 
 // ---- the run ------------------------------------------------------------------
 
-// Shared by the workers and the writer; every field under `mutex`.
+// Shared by the walk, the workers and the writer; every field under `mutex`.
 struct Board {
     std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::optional<CatalogRow>> rows;
+    std::condition_variable changed;  // the writer's: a worker is done
+    std::condition_variable moreFiles;  // the workers': the walk found a file or ended
+    std::vector<CatalogFile> files;  // in the order the walk found them
+    bool walkEnded = false;
+    size_t next = 0;  // the first file no worker has taken
+    std::vector<std::optional<CatalogRow>> rows;  // beside `files`
     size_t done = 0;
     size_t workersLeft = 0;
     // Per worker: the index of the file being read (or none) and since when.
@@ -242,10 +267,13 @@ int runCatalogCommand(int argc, char** argv) {
 
     // Ctrl-C and kill are taken by a watcher thread instead of ending the
     // process: the workers stop, and the rows written stay whole.
+    // SIGUSR1 only wakes the watcher when the run has ended, so that the end
+    // does not wait for its next look.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     sigset_t previousMask;
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previousMask);
     std::atomic<bool> stop{false};
@@ -254,42 +282,47 @@ int runCatalogCommand(int argc, char** argv) {
     std::thread watcher([&] {
         const timespec wait{0, 100 * 1000 * 1000};
         while (!finished.load()) {
-            if (sigtimedwait(&stopSignals, nullptr, &wait) > 0) {
+            int signal = sigtimedwait(&stopSignals, nullptr, &wait);
+            if (signal == SIGINT || signal == SIGTERM) {
                 stop.store(true);
                 std::lock_guard lock(board.mutex);
                 board.changed.notify_all();
+                board.moreFiles.notify_all();
             }
         }
     });
 
-    Walk walk = findFiles(line.paths, stop);
-    const size_t total = walk.files.size();
-    board.rows.resize(total);
-    board.reading.assign(jobs, {total, Clock::now()});
+    // The workers start on the first files while the walk goes on; the rows
+    // go out sorted by path once the walk has found them all.
+    board.reading.assign(jobs, {SIZE_MAX, Clock::now()});
     board.workersLeft = jobs;
-
-    std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     for (unsigned w = 0; w < jobs; ++w) {
         workers.emplace_back([&, w] {
             for (;;) {
-                size_t index = next.fetch_add(1);
-                if (index >= total || stop.load()) break;
+                size_t index = 0;
+                CatalogFile file;
                 {
-                    std::lock_guard lock(board.mutex);
+                    std::unique_lock lock(board.mutex);
+                    board.moreFiles.wait(lock, [&] {
+                        return board.next < board.files.size() || board.walkEnded || stop.load();
+                    });
+                    if (stop.load() || board.next >= board.files.size()) break;
+                    index = board.next++;
+                    file = board.files[index];
                     board.reading[w] = {index, Clock::now()};
                 }
                 CatalogRow row;
                 try {
-                    row = catalogRow(walk.files[index], settings, stop);
+                    row = catalogRow(file, settings, stop);
                 } catch (const std::bad_alloc&) {
                     // One file too large for the memory there is: its row says so, the run goes on.
                     row = CatalogRow{};
-                    row.fields[catalogColumn("path")] = walk.files[index].path;
+                    row.fields[catalogColumn("path")] = file.path;
                     row.fields[catalogColumn("result")] = "too little memory to read it";
                 }
                 std::lock_guard lock(board.mutex);
-                board.reading[w].first = total;
+                board.reading[w].first = SIZE_MAX;
                 if (!row.stopped) {
                     board.rows[index] = std::move(row);
                     ++board.done;
@@ -301,6 +334,21 @@ int runCatalogCommand(int argc, char** argv) {
             board.changed.notify_all();
         });
     }
+
+    Walk walk = findFiles(line.paths, stop, [&board](CatalogFile file) {
+        std::lock_guard lock(board.mutex);
+        board.files.push_back(std::move(file));
+        board.rows.emplace_back();
+        board.moreFiles.notify_one();
+    });
+    std::vector<size_t> order;
+    {
+        std::lock_guard lock(board.mutex);
+        board.walkEnded = true;
+        order = rowOrder(board.files);
+    }
+    board.moreFiles.notify_all();
+    const size_t total = order.size();
 
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     const Clock::time_point start = Clock::now();
@@ -327,9 +375,9 @@ int runCatalogCommand(int argc, char** argv) {
         std::unique_lock lock(board.mutex);
         for (;;) {
             // Rows go out in order as soon as all before them are there.
-            while (written < total && board.rows[written]) {
-                CatalogRow row = std::move(*board.rows[written]);
-                board.rows[written].reset();
+            while (written < total && board.rows[order[written]]) {
+                CatalogRow row = std::move(*board.rows[order[written]]);
+                board.rows[order[written]].reset();
                 ++written;
                 lock.unlock();
                 emit(row);
@@ -346,8 +394,8 @@ int runCatalogCommand(int argc, char** argv) {
                 if (rate > 0) text += ", " + durationText(static_cast<double>(total - board.done) / rate) + " left";
                 // The file being read, when it takes long.
                 for (const auto& [index, since] : board.reading) {
-                    if (index < total && Clock::now() - since > std::chrono::seconds(2)) {
-                        text += ", reading " + bytesToUtf8(walk.files[index].path);
+                    if (index < board.files.size() && Clock::now() - since > std::chrono::seconds(2)) {
+                        text += ", reading " + bytesToUtf8(board.files[index].path);
                         break;
                     }
                 }
@@ -360,10 +408,11 @@ int runCatalogCommand(int argc, char** argv) {
     for (std::thread& worker : workers) worker.join();
     // After a stop: the rows that were finished, still in order.
     for (size_t i = written; i < total; ++i)
-        if (board.rows[i]) emit(*board.rows[i]);
+        if (board.rows[order[i]]) emit(*board.rows[order[i]]);
     if (showProgress) std::fputs("\r\033[K", stderr);
 
     finished.store(true);
+    pthread_kill(watcher.native_handle(), SIGUSR1);
     watcher.join();
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 

@@ -1,5 +1,9 @@
 #include "cli/catalog_row.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -134,6 +138,9 @@ public:
             lines_.push_back(text);
         }
     }
+    // The event lines of a one-shot run come in blocks before the summary,
+    // which comes line by line: the blocks have nothing for the catcher.
+    void writeLines(std::string_view) override {}
     // The contents line ("GM, XG, ..."): after the kind line, when the file has contents.
     std::string contents() const {
         if (lines_.size() < 2) return {};
@@ -156,6 +163,10 @@ public:
     void writeLine(const std::string& text) override {
         a_.writeLine(text);
         b_.writeLine(text);
+    }
+    void writeLines(std::string_view lines) override {
+        a_.writeLines(lines);
+        b_.writeLines(lines);
     }
     bool failed() const override { return a_.failed() || b_.failed(); }
 
@@ -282,31 +293,45 @@ private:
     std::string meter_, key_;
 };
 
-bool loadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& cause) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+// Reads the file whole: one open, one look at its size, reads to its end.
+// False with the cause when it cannot be read, or with `tooLarge` when the
+// reader would refuse it for its size (then nothing is read).
+bool loadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& cause, bool& tooLarge) {
+    tooLarge = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // The message of the number, from the workers too (strerror is not for threads).
+        cause = std::generic_category().message(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
         cause = std::generic_category().message(EISDIR);
         return false;
     }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        // The message of the number, from the workers too (strerror is not for threads).
-        cause = std::generic_category().message(errno ? errno : ENOENT);
+    uint64_t size = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    if (size > CMidiSource::MaxSourceBytes) {
+        ::close(fd);
+        tooLarge = true;
         return false;
     }
-    // One read of the whole file when its size is known, then on to the end.
-    uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-    if (ec) size = 0;
     bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    char chunk[1 << 14];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    if (in.bad()) {
-        cause = "read error";
-        return false;
+    size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) bytes.resize(have + (size_t{1} << 14));  // on to the end (a file that grew, a pipe)
+        ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            cause = "read error";
+            return false;
+        }
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
     }
+    ::close(fd);
+    bytes.resize(have);
     return true;
 }
 
@@ -389,17 +414,17 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
     field("path") = file.path;
 
     NullMessageSink quiet;
-    std::error_code sizeError;
-    if (std::filesystem::file_size(file.path, sizeError) > CMidiSource::MaxSourceBytes && !sizeError) {
-        // Too large to be read: the reader says so without loading it.
-        CMidiSource tooLarge(file.path, AnalysisEnvironment{});
-        field("result") = std::string(readErrorText(tooLarge.readError())) + " (" + tooLarge.openFailure() + ")";
-        return row;
-    }
     std::vector<uint8_t> bytes;
     std::string cause;
-    if (!loadFile(file.path, bytes, cause)) {
-        field("result") = std::string(readErrorText(ReadError::OpenSource)) + " (" + cause + ")";
+    bool tooLarge = false;
+    if (!loadFile(file.path, bytes, cause, tooLarge)) {
+        if (tooLarge) {
+            // Too large to be read: the reader says so without loading it.
+            CMidiSource refused(file.path, AnalysisEnvironment{});
+            field("result") = std::string(readErrorText(refused.readError())) + " (" + refused.openFailure() + ")";
+        } else {
+            field("result") = std::string(readErrorText(ReadError::OpenSource)) + " (" + cause + ")";
+        }
         return row;
     }
     // A name of no kind of its own: the reader takes the kind from the first
