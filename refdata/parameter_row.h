@@ -7,6 +7,7 @@
 // checked while compiling: its format must hold what its rule fills.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -171,10 +172,12 @@ constexpr bool sameKinds(const Placeholders& found, const char* wanted) {
     return n == found.count;
 }
 
-constexpr bool fits(uint32_t first, uint32_t last, uint32_t step, const char* format, ValueRule rule,
-                    const TextChoice* choice) {
+// `hasChoice`: the row names a choice table. (Told apart by the row's
+// constructor, not by comparing the table's address with null: builds that
+// keep null checks cannot compare an object's address while compiling.)
+constexpr bool fits(uint32_t first, uint32_t last, uint32_t step, const char* format, ValueRule rule, bool hasChoice) {
     if (format == nullptr || step == 0 || last < first) return false;
-    if (needsChoice(rule) != (choice != nullptr)) return false;
+    if (needsChoice(rule) != hasChoice) return false;
     const Placeholders found = placeholdersOf(format);
     if (found.bad || (found.count == 0 && found.percent)) return false;
     const char* wanted = placeholdersOf(rule);
@@ -199,8 +202,18 @@ struct ParameterRow {
     const TextChoice* choice;
     int32_t number;
 
+    // A row without a choice table.
     consteval ParameterRow(uint32_t firstAddress, uint32_t lastAddress, uint32_t addressStep, const char* text,
-                           ValueRule valueRule, const TextChoice* valueChoice = nullptr, int32_t firstNumber = 0)
+                           ValueRule valueRule, std::nullptr_t = nullptr, int32_t firstNumber = 0)
+        : ParameterRow(firstAddress, lastAddress, addressStep, text, valueRule, nullptr, false, firstNumber) {}
+    // A row that names its values from `valueChoice`.
+    consteval ParameterRow(uint32_t firstAddress, uint32_t lastAddress, uint32_t addressStep, const char* text,
+                           ValueRule valueRule, const TextChoice* valueChoice, int32_t firstNumber = 0)
+        : ParameterRow(firstAddress, lastAddress, addressStep, text, valueRule, valueChoice, true, firstNumber) {}
+
+private:
+    consteval ParameterRow(uint32_t firstAddress, uint32_t lastAddress, uint32_t addressStep, const char* text,
+                           ValueRule valueRule, const TextChoice* valueChoice, bool hasChoice, int32_t firstNumber)
         : first(firstAddress),
           last(lastAddress),
           step(addressStep),
@@ -208,13 +221,16 @@ struct ParameterRow {
           rule(valueRule),
           choice(valueChoice),
           number(firstNumber) {
-        if (!rowcheck::fits(first, last, step, format, rule, choice))
+        if (!rowcheck::fits(first, last, step, format, rule, hasChoice))
             throw "the row's format does not hold the placeholders its value rule fills";
     }
 };
 
 // A row of one address.
-consteval ParameterRow row(uint32_t address, const char* format, ValueRule rule, const TextChoice* choice = nullptr) {
+consteval ParameterRow row(uint32_t address, const char* format, ValueRule rule) {
+    return ParameterRow(address, address, 1, format, rule);
+}
+consteval ParameterRow row(uint32_t address, const char* format, ValueRule rule, const TextChoice* choice) {
     return ParameterRow(address, address, 1, format, rule, choice);
 }
 

@@ -184,8 +184,8 @@ TEST(XgDumpRequest, NamesTheRequestedBlock) {
 // Every row is checked while compiling: its format holds the placeholders its
 // value rule fills, in order, and a label holds no '%'. A row that fails does
 // not compile; here the check itself is asked.
-constexpr bool fits(const char* format, ValueRule rule, const TextChoice* choice = nullptr) {
-    return rowcheck::fits(0x00, 0x00, 1, format, rule, choice);
+constexpr bool fits(const char* format, ValueRule rule, bool hasChoice = false) {
+    return rowcheck::fits(0x00, 0x00, 1, format, rule, hasChoice);
 }
 constexpr CodeText NoTexts[] = {{0, ""}};
 constexpr TextChoice SomeChoice{NoTexts, "?"};
@@ -199,7 +199,7 @@ static_assert(!fits("%s %i", ValueRule::Raw));                      // one place
 static_assert(!fits("trailing %", ValueRule::Raw));
 static_assert(!fits("Level %li", ValueRule::Raw));                  // no length modifiers
 static_assert(!fits("Part Mode %s", ValueRule::Choice));            // no choice given
-static_assert(!fits("Pan %i", ValueRule::Raw, &SomeChoice));        // a choice no one reads
+static_assert(!fits("Pan %i", ValueRule::Raw, true));               // a choice no one reads
 static_assert(fits("Note %s", ValueRule::Note));
 static_assert(fits("Par. %i, MSB %i, LSB %i", ValueRule::NumberedMsbLsb));
 static_assert(!fits("Par. %i, MSB %i", ValueRule::NumberedMsbLsb));
@@ -208,8 +208,8 @@ static_assert(!fits("Voice Set Volume %i: %s", ValueRule::PartVolume));  // orde
 static_assert(fits("Reverb Type ", ValueRule::EffectType));               // the block number is optional
 static_assert(fits("Insertion Type, Eff. Block %i, ", ValueRule::EffectType));
 static_assert(!fits("Insertion Type, Eff. Block %s, ", ValueRule::EffectType));
-static_assert(!rowcheck::fits(0x10, 0x0F, 1, "Pan %i", ValueRule::Raw, nullptr));  // an empty run
-static_assert(!rowcheck::fits(0x10, 0x20, 0, "Pan %i", ValueRule::Raw, nullptr));  // no step
+static_assert(!rowcheck::fits(0x10, 0x0F, 1, "Pan %i", ValueRule::Raw, false));  // an empty run
+static_assert(!rowcheck::fits(0x10, 0x20, 0, "Pan %i", ValueRule::Raw, false));  // no step
 
 TEST(ParameterRows, TheLookupFindsRunsByTheirStep) {
     constexpr ParameterRow rows[] = {
