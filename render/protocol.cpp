@@ -149,24 +149,18 @@ long CProtocolFile::length() const {
     return base + written_ + static_cast<long>(pending_.size());
 }
 
+bool CProtocolFile::writable() {
+    if (fd_ < 0) open_ = false;
+    return fd_ >= 0 && !failed();
+}
+
 void CProtocolFile::writeLine(const std::string& text) {
-    if (fd_ < 0) {
-        open_ = false;
-        return;
-    }
-    if (failed()) return;
+    if (!writable()) return;
     // Line feeds become CR LF on the way into the buffer, which goes to the
     // file in large pieces.
-    const char* at = text.data();
-    const char* end = at + text.size();
-    while (const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) {
-        pending_.append(at, feed);
-        pending_.append("\r\n", 2);
-        at = feed + 1;
-    }
-    pending_.append(at, end);
+    appendCrLf(pending_, text);
     pending_.append("\r\n", 2);
-    if (pending_.size() >= (size_t{1} << 16)) flush();
+    flushWhenFull();
 }
 
 void LineWriter::writeLines(std::string_view lines) {
@@ -191,15 +185,11 @@ void LineWriter::writeCrLfLines(std::string_view lines) {
 }
 
 void CProtocolFile::writeCrLfLines(std::string_view lines) {
-    if (fd_ < 0) {
-        open_ = false;
-        return;
-    }
-    if (failed()) return;
+    if (!writable()) return;
     // Large pieces go to the file as they are, after what is pending.
-    if (lines.size() < (size_t{1} << 16)) {
+    if (lines.size() < PieceSize) {
         pending_.append(lines);
-        if (pending_.size() >= (size_t{1} << 16)) flush();
+        flushWhenFull();
         return;
     }
     if (!flush()) return;
@@ -211,23 +201,9 @@ void CProtocolFile::writeCrLfLines(std::string_view lines) {
 }
 
 void CProtocolFile::writeLines(std::string_view lines) {
-    if (fd_ < 0) {
-        open_ = false;
-        return;
-    }
-    if (failed()) return;
+    if (!writable()) return;
     appendCrLf(pending_, lines);
-    if (pending_.size() >= (size_t{1} << 16)) flush();
-}
-
-void CProtocolFile::write(std::string_view bytes) {
-    if (fd_ < 0) {
-        open_ = false;
-        return;
-    }
-    if (failed()) return;
-    pending_.append(bytes);
-    if (pending_.size() >= (size_t{1} << 16)) flush();
+    flushWhenFull();
 }
 
 bool CProtocolFile::flush() {

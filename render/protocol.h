@@ -71,8 +71,6 @@ public:
     void writeLines(std::string_view lines) override;
     bool storesCrLf() const override { return true; }
     void writeCrLfLines(std::string_view lines) override;
-    // Bytes as they are, line ends included (for writers that build CR LF themselves).
-    void write(std::string_view bytes);
     bool failed() const override { return cause_ != 0; }
 
     // True when `other` names the open file (same device and inode, so links count).
@@ -98,6 +96,12 @@ public:
 
 private:
     bool open(const std::string& path, MessageSink& sink, std::chrono::milliseconds wait);
+    // True when a write may go on; without an open file it marks the file not open.
+    bool writable();
+    // Hands the buffered bytes to the file once they fill a large piece.
+    void flushWhenFull() {
+        if (pending_.size() >= PieceSize) flush();
+    }
     // Hands the buffered bytes to the file; false when that failed.
     bool flush();
     void fail(int cause, const char* what);
@@ -117,6 +121,7 @@ private:
     long startLength_ = 0;  // the length when the run began
     long written_ = 0;      // bytes handed to the file by this run
     std::string pending_;   // bytes not yet handed to the file, line ends already CR LF
+    static constexpr size_t PieceSize = size_t{1} << 16;  // what goes to the file at once, at least
     int cause_ = 0;
     std::string failure_;
     int unwinding_ = 0;     // uncaught exceptions when the object was made

@@ -22,22 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every source file of the corpus: MIDI files, the SysEx bank and the style files.
-std::vector<fs::path> corpusFiles() {
-    std::vector<fs::path> files;
-    fs::path dir = corpusDir();
-    if (dir.empty()) return files;
-    for (const char* sub : {"test-midi-files", "keyboard-files"}) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir / sub, ec)) {
-            std::string ext = asciiLower(entry.path().extension().string());
-            if (ext == ".mid" || ext == ".syx" || ext == ".sty" || ext == ".prs") files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // Files whose reading ends with another code than "MF OK", and why.
 const std::map<std::string, int16_t>& expectedCodes() {
     static const std::map<std::string, int16_t> codes = {

@@ -148,18 +148,10 @@ AnalysisOptions withHex(AnalysisOptions options) {
     return options;
 }
 
+// The bundled example, then every corpus file.
 std::vector<fs::path> sourceFiles() {
     std::vector<fs::path> files{fs::path(SEQLENS_SOURCE_DIR) / "examples" / "example.mid"};
-    fs::path dir = corpusDir();
-    if (dir.empty()) return files;
-    for (const char* sub : {"test-midi-files", "keyboard-files"}) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir / sub, ec)) {
-            std::string ext = asciiLower(entry.path().extension().string());
-            if (ext == ".mid" || ext == ".syx" || ext == ".sty" || ext == ".prs") files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin() + 1, files.end());
+    for (const fs::path& file : corpusFiles()) files.push_back(file);
     return files;
 }
 
