@@ -182,9 +182,7 @@ TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
 }
 
 TimeStamp StampCache::at(int32_t ticks, const TimeBase& base) {
-    if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ && base.barOffset == base_.barOffset &&
-        base.ppqn == base_.ppqn && base.numerator == base_.numerator && base.denominator == base_.denominator &&
-        base.framesPerSecond == base_.framesPerSecond && base.ticksPerFrame == base_.ticksPerFrame) {
+    if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ && base == base_) {
         // Less than a beat later: at most one beat (and bar) is carried.
         int32_t tick = stamp_.tick + (ticks - ticks_);
         if (tick < perBeat_ || stamp_.bar < std::numeric_limits<int32_t>::max() - 1) {

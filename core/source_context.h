@@ -38,6 +38,7 @@ struct TimeBase {
     std::string smpteText() const;
     // Ticks per second of the SMPTE clock (rounded toward zero).
     int32_t smpteClocksPerSecond() const;
+    bool operator==(const TimeBase&) const = default;
 };
 
 // Where an event stands: the number of its chunk (0 the file header, 1 the
