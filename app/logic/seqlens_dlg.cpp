@@ -1,6 +1,5 @@
 #include "app/logic/seqlens_dlg.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -379,7 +378,8 @@ std::vector<std::string> CSeqlensDlg::selectionWarnings() const {
     if (channels != 0 && !anyKindTicked && anyKindHeld)
         warnings.push_back("Warning: channels ticked but no MIDI event kind, so no channel messages are written");
 
-    // Only in that case does the search go through every event.
+    // The search ends at the first event the ticks show: it goes through
+    // every event only when they show none.
     const size_t events = source_->eventCount();
     bool anyShown = false;
     for (size_t i = 0; i < events && !anyShown; ++i) anyShown = eventShown(source_->event(i), options_).shown;
