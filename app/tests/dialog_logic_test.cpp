@@ -539,6 +539,7 @@ TEST_F(DialogTest, AProtocolFileThatCannotBeOpenedStaysShownAndIsTriedAgainByThe
         EXPECT_TRUE(window.messages.empty()) << c.name;
         EXPECT_EQ(readFile(out), expectedProtocol(song, dlg->options())) << c.name;
         dlg->view();
+        ASSERT_FALSE(window.opened.empty()) << c.name;
         EXPECT_EQ(window.opened.back(), out.string()) << c.name;
     }
 }
