@@ -633,6 +633,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
     NullMessageSink quiet;
     MessageSink& sink = hooks.sink ? *hooks.sink : quiet;
     hooks.failure.clear();
+    hooks.cause = 0;
     hooks.outcome = {};
     if (!sourceChosen || !source) {
         sink.message("Select source first");
@@ -649,6 +650,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
     if (length == -1) {
         sink.message("Error open Protfile");
         hooks.failure = protocol.failure();
+        hooks.cause = protocol.cause();
         protocolPath.clear();
         return false;
     }
@@ -664,6 +666,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
         if (choice == AppendChoice::Clear && !protocol.replace()) {
             protocol.rollback();
             hooks.failure = protocol.failure();
+            hooks.cause = protocol.cause();
             sink.message(hooks.failure);
             return false;
         }
@@ -681,6 +684,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
     // A cancelled run says nothing: the user asked for it.
     if (protocol.failed()) {
         hooks.failure = protocol.failure();
+        hooks.cause = protocol.cause();
         sink.message(hooks.failure);
     }
     return false;

@@ -188,6 +188,8 @@ struct RunHooks {
     // path, what failed and why. Empty after a success, a cancelled run or an
     // answer of Cancel.
     std::string failure;
+    // The errno of that failure when the system gave one, else 0.
+    int cause = 0;
 };
 
 // True when both paths name one existing file (same device and inode, so
