@@ -12,6 +12,7 @@
 #include "picture/picture.h"
 #include "reader/source.h"
 #include "refdata/instrument_definition.h"
+#include "render/protocol.h"
 
 namespace seqlens::cli {
 
@@ -113,11 +114,26 @@ int runPictureCommand(const PictureCommand& picture) {
         usageError("--definition needs --ins FILE");
     }
 
+    // The picture replaces what is at its path: never the source, also not
+    // through a link.
+    if (namesSameFile(output, source)) {
+        sink.message(output + ": is the source file itself; its picture cannot be written into it");
+        return 2;
+    }
+
     CMidiSource parsed(source, env);
     // One line when the source was not read whole; nothing to draw when it
     // could not be opened or holds no MIDI file header.
     int status = reportSource(parsed, source);
     if (parsed.readError() == ReadError::OpenSource || parsed.readError() == ReadError::NoMThd) return status;
+
+    // A range that begins after the song's end would draw an empty picture.
+    picture::SongExtent extent = picture::songExtent(parsed);
+    if (picture.fromBar > 0 && (extent.seconds ? picture.fromBar >= extent.last : picture.fromBar > extent.last)) {
+        usageError(strFormat("--from %i lies beyond the end of the song: ", picture.fromBar) +
+                   (extent.seconds ? strFormat("it lasts %i seconds", extent.last)
+                                   : strFormat("its last bar is %i", extent.last)));
+    }
 
     picture::PictureOptions options;
     options.width = picture.width;
