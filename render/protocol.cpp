@@ -332,7 +332,8 @@ bool CProtocolFile::undo() {
         tempFd_ = -1;
         if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
         tempPath_.clear();
-        return true;
+        // A file this run created (empty) goes again.
+        return !created_ || ::unlink(path_.c_str()) == 0;
     }
     if (!regular_) return false;
     written_ = 0;
