@@ -73,8 +73,9 @@ constexpr const char* Description =
 
 constexpr const char* ExitStatus =
     "Exit status: 0 every file read cleanly, 1 some did not (their rows say why),\n"
-    "2 wrong usage or output that cannot be written, 130 stopped by Ctrl-C\n"
-    "(the rows written are whole).";
+    "2 wrong usage, output that cannot be written or is one of the files read,\n"
+    "or two files whose protocols would share a path, 130 stopped by Ctrl-C\n"
+    "(the rows written are whole; a catalog that was there is kept).";
 
 // Reads the catalog's command line; returns the exit status when the run
 // ends here (--help), -1 when it goes on.

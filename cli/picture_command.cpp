@@ -26,7 +26,8 @@ constexpr const char* Description =
 constexpr const char* ExitStatus =
     "Exit status: 0 picture written, 1 the source could not be read completely\n"
     "(the picture of what was read is still written; none when it could not be\n"
-    "opened or is no MIDI file), 2 wrong usage or a picture that cannot be written.";
+    "opened or is no MIDI file), 2 wrong usage (also a --from after the song's\n"
+    "last bar), a picture that cannot be written or whose OUT is SOURCE itself.";
 
 class StderrSink final : public MessageSink {
 public:

@@ -422,6 +422,10 @@ TEST_F(PictureFiles, CommandLineWritesThePictureOrSaysWhyNot) {
     Track bars;
     for (int bar = 0; bar < 97; ++bar) bars.ev(bar == 0 ? 0 : 96, {0x90, 60, 100}).ev(288, {0x80, 60, 0});
     write("long.mid", SmfBuilder(0, 1, 96).track(bars.end()).bytes());
+    // 9.5 seconds of SMPTE time (25 frames of 40 ticks a second).
+    Track held;
+    held.ev(0, {0x90, 60, 100}).ev(9500, {0x80, 60, 0}).end();
+    write("smpte.mid", SmfBuilder(0, 1, 0xE728).track(held).bytes());
     const CliCase cases[] = {
         {"default name beside the source", "$D/song.mid", 0, "song.png", ""},
         {"named output in SVG", "-o $D/out.svg --width 800 $D/style.sty", 0, "out.svg", ""},
@@ -441,6 +445,9 @@ TEST_F(PictureFiles, CommandLineWritesThePictureOrSaysWhyNot) {
         {"a range from the bar after the last", "--from 98 --to 120 -o $D/after.png $D/long.mid", 2, "",
          "its last bar is 97"},
         {"the last bar alone", "--from 97 -o $D/last.png $D/long.mid", 0, "last.png", ""},
+        {"seconds after an SMPTE song's end", "--from 10 -o $D/late.png $D/smpte.mid", 2, "",
+         "--from 10 lies beyond the end of the song: it lasts 10 seconds"},
+        {"the last second of an SMPTE song", "--from 9 -o $D/second.png $D/smpte.mid", 0, "second.png", ""},
         {"a folder that does not exist", "-o $D/no/where.png $D/song.mid", 2, "", "could not be written"},
         {"two sources", "-o $D/two.png $D/song.mid $D/style.sty", 2, "", "only one source"},
         {"no source", "", 2, "", "no source file given"},
@@ -463,7 +470,8 @@ TEST_F(PictureFiles, CommandLineWritesThePictureOrSaysWhyNot) {
         if (entry.path().extension() != ".mid" && entry.path().extension() != ".sty")
             written.insert(entry.path().filename().string());
     EXPECT_EQ(written,
-              (std::set<std::string>{"song.png", "out.svg", "part.pdf", "corrupt.png", "cut.png", "last.png"}));
+              (std::set<std::string>{"song.png", "out.svg", "part.pdf", "corrupt.png", "cut.png", "last.png",
+                                     "second.png"}));
 }
 
 TEST_F(PictureFiles, ThePngHasTheWidthAsked) {
