@@ -57,8 +57,10 @@ public:
     }
     bool failed() const override { return cause_ != 0; }
     bool storesCrLf() const override { return crlf_; }
-    void writeCrLfLines(std::string_view lines) override {
-        std::fwrite(lines.data(), 1, lines.size(), stdout);
+    void writeCrLfLines(std::string_view lines) override { writeBytes(lines); }
+    // Writes `bytes` as they are, line ends included (JSON lines).
+    void writeBytes(std::string_view bytes) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
     }
     void writeLines(std::string_view lines) override {
@@ -425,10 +427,14 @@ int main(int argc, char** argv) try {
         });
     }
 
-    if (line.format == "jsonl") return writeJsonLinesOutput(parsed, options, line.output, line.clear, line.crlf) ? status : 2;
+    const bool jsonl = line.format == "jsonl";
     if (line.output.empty()) {
         StdoutWriter out(line.crlf);
-        runAnalysis(parsed, out, options);
+        if (!jsonl) runAnalysis(parsed, out, options);
+        else writeJsonLines(parsed, options, [&out](std::string_view text) {
+            out.writeBytes(text);
+            return !out.failed();
+        }, line.crlf);
         return out.finish() ? status : 2;
     }
     // The run's messages become the one line of its failure.
@@ -443,6 +449,15 @@ int main(int argc, char** argv) try {
         unanswered = true;
         return AppendChoice::Cancel;
     };
+    // JSON lines go through the same file, with their own line ends.
+    if (jsonl) {
+        hooks.write = [&](CProtocolFile& file) {
+            return writeJsonLines(parsed, options, [&file](std::string_view text) {
+                file.writeBytes(text);
+                return !file.failed();
+            }, line.crlf);
+        };
+    }
     std::string protocolPath = line.output;
     if (!runProtocol(&parsed, true, protocolPath, options, hooks)) {
         if (!read) {
