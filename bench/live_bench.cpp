@@ -7,6 +7,7 @@
 // Output files go to the current folder (live-bench-*.txt, live-bench.mid).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,9 +65,15 @@ void writeAll(int fd, const uint8_t* at, size_t size) {
     }
 }
 
+// CPU seconds (user and system) of the last child waited for.
+double childCpu = 0;
+
 int wait(pid_t pid) {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    childCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -123,8 +130,8 @@ std::vector<Bytes> sysExMessages(size_t count) {
 int throughput(const std::string& cli, size_t count) {
     Bytes stream = channelStream(count);
     double wall = throughLive(cli, stream, "live-bench-channel.txt");
-    std::printf("channel messages: %zu in %.3f s: %.0f messages/s through the pipe into a protocol file\n", count,
-                wall, static_cast<double>(count) / wall);
+    std::printf("channel messages: %zu in %.3f s (CPU %.3f s): %.0f messages/s through the pipe into a protocol file\n",
+                count, wall, childCpu, static_cast<double>(count) / wall);
     return 0;
 }
 
@@ -148,13 +155,17 @@ int sysex(const std::string& cli, size_t count) {
     std::fclose(f);
 
     double live = throughLive(cli, stream, "live-bench-sysex.txt");
+    double liveCpu = childCpu;
     ::unlink("live-bench-file.txt");
     Clock::time_point start = Clock::now();
-    std::string command = "'" + cli + "' --no-summary -o live-bench-file.txt live-bench.mid";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "file run failed\n");
+    int in = -1;
+    pid_t pid = spawn({cli, "--no-summary", "-o", "live-bench-file.txt", "live-bench.mid"}, in, nullptr);
+    ::close(in);
+    if (wait(pid) != 0) std::fprintf(stderr, "file run failed\n");
     double fromFile = seconds(start);
-    std::printf("SysEx messages: %zu: live %.3f s (%.0f/s), file path %.3f s (%.0f/s)\n", count, live,
-                static_cast<double>(count) / live, fromFile, static_cast<double>(count) / fromFile);
+    std::printf("SysEx messages: %zu: live %.3f s (CPU %.3f s, %.0f/s), file path %.3f s (CPU %.3f s, %.0f/s)\n",
+                count, live, liveCpu, static_cast<double>(count) / live, fromFile, childCpu,
+                static_cast<double>(count) / fromFile);
     return 0;
 }
 

@@ -25,6 +25,7 @@
 #include "cli/filter_options.h"
 #include "cli/live_record.h"
 #include "cli/live_sequencer.h"
+#include "core/line_ends.h"
 #include "core/text.h"
 #include "reader/live_source.h"
 #include "refdata/effect_definition.h"
@@ -147,12 +148,14 @@ int64_t nowMicros() {
 // Where the lines go: standard output (LF) or the protocol file (CR LF).
 class LiveOutput {
 public:
-    explicit LiveOutput(CProtocolFile* file) : file_(file) {}
+    // With `crlf` the lines handed in end in CR LF already.
+    LiveOutput(CProtocolFile* file, bool crlf) : file_(file), crlf_(crlf) {}
     // Writes the lines gathered (each ending in LF); false once a write failed.
     bool write(const std::string& lines) {
         if (lines.empty()) return !failed_;
         if (file_) {
-            file_->writeLines(lines);
+            if (crlf_) file_->writeCrLfLines(lines);
+            else file_->writeLines(lines);
             if (!file_->writeOut()) failed_ = true;
             return !failed_;
         }
@@ -179,6 +182,7 @@ public:
 
 private:
     CProtocolFile* file_;
+    bool crlf_;
     bool failed_ = false;
     int cause_ = 0;
 };
@@ -187,10 +191,11 @@ private:
 // them and gathers the lines of those shown.
 class LiveRun final : public LiveItemSink {
 public:
-    LiveRun(LiveSource& source, const AnalysisOptions& options, bool showClock, bool json,
+    // With `crlf` the lines end in CR LF (the protocol file's line ends).
+    LiveRun(LiveSource& source, const AnalysisOptions& options, bool showClock, bool json, bool crlf,
             std::vector<std::vector<uint8_t>> ignore, cli::MidiRecorder* record, cli::SysExRecorder* syx)
-        : source_(source), options_(options), showClock_(showClock), json_(json), ignore_(std::move(ignore)),
-          record_(record), syx_(syx) {}
+        : source_(source), options_(options), showClock_(showClock), json_(json), crlf_(crlf),
+          ignore_(std::move(ignore)), record_(record), syx_(syx) {}
 
     void item(const LiveItem& item) override {
         if (record_) record_->take(item);
@@ -206,13 +211,31 @@ public:
             if (!item.group && item.kind != LiveItemKind::ClockTempo) ++hidden_;
             return;
         }
-        line_.clear();
-        source_.appendLine(item, line_);
         if (json_) {
+            line_.clear();
+            source_.appendLine(item, line_);
             jsonObject(item, shown.hex);
+            return;
+        }
+        // Straight onto the lines, ended as the output stores them.
+        if (shown.hex && item.event) {
+            item.event->appendHexDump(lines_);
+            if (crlf_) {
+                lines_.back() = '\r';
+                lines_ += '\n';
+            }
+        }
+        size_t start = lines_.size();
+        source_.appendLine(item, lines_);
+        if (crlf_) {
+            // Texts from the stream may hold line feeds of their own: they get CR LF too.
+            if (std::memchr(lines_.data() + start, '\n', lines_.size() - start)) {
+                std::string line = lines_.substr(start);
+                lines_.resize(start);
+                appendCrLf(lines_, line);
+            }
+            lines_ += "\r\n";
         } else {
-            if (shown.hex && item.event) item.event->appendHexDump(lines_);
-            lines_ += line_;
             lines_ += '\n';
         }
     }
@@ -337,6 +360,7 @@ private:
     const AnalysisOptions& options_;
     bool showClock_;
     bool json_;
+    bool crlf_;
     std::vector<std::vector<uint8_t>> ignore_;
     cli::MidiRecorder* record_;
     cli::SysExRecorder* syx_;
@@ -605,17 +629,24 @@ int runLiveCommand(int argc, char** argv) {
 
     LiveSource live(env);
     bool json = line.format == "jsonl";
-    LiveRun run(live, options, showClock, json, std::move(ignore), record.get(), syx.get());
-    LiveOutput out(file.get());
+    // JSON lines and standard output end in LF; the protocol file stores CR LF.
+    bool crlf = file && !json;
+    LiveRun run(live, options, showClock, json, crlf, std::move(ignore), record.get(), syx.get());
+    LiveOutput out(file.get(), crlf);
     Outputs outputsOf{out, record.get(), syx.get(), sink};
     std::string& lines = run.lines();
+    // Header and summary are built with LF and stored as the lines are.
+    auto addText = [&lines, crlf](const std::string& text) {
+        if (crlf) appendCrLf(lines, text);
+        else lines += text;
+    };
     if (!json && options.eventMask != 0) {
-        lines += "\nS E Q L E N S   P R O T O C O L\n";
-        appendFormat(lines, "Live \"%s\"\n", named.c_str());
+        std::string header = "\nS E Q L E N S   P R O T O C O L\n";
+        appendFormat(header, "Live \"%s\"\n", named.c_str());
         if (env.definitionInUse)
-            appendFormat(lines, "Ins-File \"%s\"  Ins-Definition \"%s\"\n", instruments.path().c_str(),
+            appendFormat(header, "Ins-File \"%s\"  Ins-Definition \"%s\"\n", instruments.path().c_str(),
                          instruments.definitionName().c_str());
-        lines += "\n";
+        addText(header + "\n");
     }
     outputsOf.flush(lines);
 
@@ -660,7 +691,11 @@ int runLiveCommand(int argc, char** argv) {
         break;
     }
     live.finish(run);
-    if (!writeFailed && !line.noSummary && options.eventMask != 0) run.summary(lines);
+    if (!writeFailed && !line.noSummary && options.eventMask != 0) {
+        std::string summary;
+        run.summary(summary);
+        addText(summary);
+    }
     if (!writeFailed) writeFailed = !outputsOf.flush(lines);
     bool kept = true;
     if (record && !record->finish()) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -207,6 +208,35 @@ TEST(LiveCli, ARecordingReadsBackWithTheSameLines) {
     EXPECT_EQ(static_cast<uint8_t>(bank.back()), 0xF7);
 }
 
+TEST(LiveCli, ARecordingIsAWholeFileWhileTheRunGoesOn) {
+    const std::string mid = test::testTempDir() + "going.mid";
+    std::filesystem::remove(mid);
+    std::string command = std::string("'") + SEQLENS_CLI_PATH + "' live -q --no-summary --record '" + mid + "' > /dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    const uint8_t first[] = {0xC0, 0x05, 0x90, 0x3C, 0x40};
+    std::fwrite(first, 1, sizeof first, pipe);
+    std::fflush(pipe);
+    // While the run waits for more, the file on disk reads as a whole MIDI file.
+    int events = 0;
+    for (int tries = 0; tries < 500 && events < 2; ++tries) {
+        ::usleep(10000);
+        if (!std::filesystem::exists(mid)) continue;
+        CMidiSource heard(mid);
+        if (heard.readError() != ReadError::Ok || heard.truncation()) continue;
+        events = 0;
+        for (size_t i = 0; i < heard.eventCount(); ++i)
+            if (heard.event(i).channel() == 0) ++events;
+    }
+    EXPECT_EQ(events, 2);
+    const uint8_t more[] = {0x80, 0x3C, 0x40};
+    std::fwrite(more, 1, sizeof more, pipe);
+    EXPECT_EQ(::pclose(pipe), 0);
+    CMidiSource done(mid);
+    EXPECT_EQ(done.readError(), ReadError::Ok);
+    EXPECT_FALSE(done.truncation().has_value());
+}
+
 TEST(LiveCli, JsonLinesCarryTheTimeInSeconds) {
     test::CliResult result = runLive("--format jsonl", {0x90, 0x3C, 0x40, 0x01});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -239,6 +269,21 @@ TEST(LiveCli, SourcesAndOutputsAreChecked) {
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--list", "--port", "--record", "--syx", "--ignore", "--format", "-e,", "--hex"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+TEST(LiveCli, TheSequencerPortWhereThereIsOne) {
+    if (!std::filesystem::exists("/dev/snd/seq")) {
+        // Without a sequencer the port is refused in one line, and nothing else runs.
+        test::CliResult refused = test::runCli("live --port 14:0");
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+        GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq) on this machine";
+    }
+    test::CliResult list = test::runCli("live --list");
+    EXPECT_EQ(list.status, 0) << list.err;
+    // The system announce port is always there, but cannot be read from by subscription.
+    test::CliResult noPort = test::runCli("live --port 999:0");
+    EXPECT_EQ(noPort.status, 2);
 }
 
 TEST(LiveCli, TheProtocolFileGetsCrLfLinesUnderItsLock) {
