@@ -23,6 +23,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/filter_options.h"
+#include "cli/jsonl_writer.h"
 #include "cli/live_record.h"
 #include "cli/live_sequencer.h"
 #include "core/line_ends.h"
@@ -31,6 +32,7 @@
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
 #include "render/protocol.h"
+#include "sysex/sysex_family.h"
 
 namespace seqlens {
 
@@ -345,6 +347,8 @@ private:
         }
         if (item.event && item.event->channel() >= 0) appendFormat(lines_, ", \"channel\": %d", item.event->channel() + 1);
         if (item.kind == LiveItemKind::ClockTempo) appendFormat(lines_, ", \"bpm\": %.1f", item.bpm);
+        if (item.event && !item.group && item.event->kind() == EventKind::SysEx)
+            appendFormat(lines_, ", \"family\": \"%s\"", jsonSysExFamily(sysExFamily(item.event->body())));
         if (!item.group) {
             lines_ += ", \"bytes\": [";
             for (size_t i = 0; i < item.wire.bytes.size(); ++i)

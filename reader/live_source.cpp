@@ -99,14 +99,14 @@ void LiveSource::finish(LiveItemSink& out) {
     out_ = nullptr;
 }
 
-EventOrigin LiveSource::origin(const uint8_t* bytes, size_t length) const {
-    return {0, 0, bytes, static_cast<int32_t>(length), true, 0};
+EventOrigin LiveSource::origin(const uint8_t* bytes, size_t length, EventKind kind, int32_t bodyStart) const {
+    return {0, 0, bytes, static_cast<int32_t>(length), true, 0, kind, bodyStart};
 }
 
 template <class E>
-E& LiveSource::build(const uint8_t* bytes, size_t length) {
+E& LiveSource::build(const uint8_t* bytes, size_t length, int32_t bodyStart) {
     static_assert(sizeof(E) <= sizeof room_ && alignof(E) <= alignof(std::max_align_t));
-    E* event = new (room_) E(ctx_, origin(bytes, length));
+    E* event = new (room_) E(ctx_, origin(bytes, length, E::Kind, bodyStart));
     built_ = event;
     return *event;
 }
@@ -168,7 +168,7 @@ void LiveSource::channelMessage(const WireMessage& message, uint8_t status) {
             std::unique_ptr<CMidiEvent> owned;
             CControlChangeEvent* event = nullptr;
             if (linked) {
-                auto* made = new CControlChangeEvent(ctx_, origin(bytes, length));
+                auto* made = new CControlChangeEvent(ctx_, origin(bytes, length, CControlChangeEvent::Kind));
                 owned.reset(made);
                 event = made;
             } else {
@@ -203,7 +203,7 @@ void LiveSource::controller(CControlChangeEvent& event, std::unique_ptr<CMidiEve
     // controller it links (a later one of the same number replaces it).
     auto link = [&](auto& group, auto& controllers, int slot, const CControlChangeEvent*& (*field)(CParameterNumberEvent&)) {
         using Group = typename std::remove_reference_t<decltype(group)>::element_type;
-        if (!group) group = std::make_unique<Group>(ctx_, origin(&event.data()[0], 1));
+        if (!group) group = std::make_unique<Group>(ctx_, origin(&event.data()[0], 1, Group::Kind));
         field(*group) = &event;
         controllers[static_cast<size_t>(slot)] = std::move(owned);
     };
@@ -301,8 +301,9 @@ void LiveSource::sysExMessage(const WireMessage& message) {
         --n;
         sysEx_.push_back(static_cast<uint8_t>(field[n] | (n > 0 ? 0x80 : 0)));
     }
+    auto bodyStart = static_cast<int32_t>(sysEx_.size());
     sysEx_.insert(sysEx_.end(), message.bytes.begin() + 1, message.bytes.end());
-    handOn(build<SysExEvent>(sysEx_.data(), sysEx_.size()), message);
+    handOn(build<SysExEvent>(sysEx_.data(), sysEx_.size(), bodyStart), message);
     dropBuilt();
 }
 
