@@ -467,6 +467,7 @@ int runLiveCommand(int argc, char** argv) {
     app.add_option("--model", line.model, "model of that file to use")->type_name("NAME");
     app.add_flag("-q,--quiet", line.quiet, "no messages but errors");
     app.add_option("PATH", line.sources, "a raw MIDI device or a FIFO; default: standard input")
+        ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.set_help_flag("-h,--help", "show this help and exit");
     try {
