@@ -14,6 +14,7 @@
 #include "cli/catalog_command.h"
 #include "cli/filter_options.h"
 #include "cli/jsonl_writer.h"
+#include "cli/live_command.h"
 #include "cli/picture_command.h"
 #include "cli/source_report.h"
 #include "core/text.h"
@@ -226,6 +227,17 @@ std::string listHelp(std::string CommandLine::*text) {
 
 constexpr const char* HelpGroup = "Help";
 
+// The subcommands, each with its line of --help.
+struct SubcommandRow {
+    const char* name;
+    const char* help;
+};
+constexpr SubcommandRow Subcommands[] = {
+    {"catalog", "a table of the MIDI files, style files and SysEx banks of folders"},
+    {"picture", "an overview picture of SOURCE (.png, .svg or .pdf)"},
+    {"live", "the protocol of what a MIDI device, port or pipe sends, as it arrives"},
+};
+
 // CLI11's help with the usage line first, "-o, --output" names with the long-only
 // options lined up under the long names, one blank line before each group, and
 // --help and --version closing the list without a heading.
@@ -242,6 +254,10 @@ public:
             if (group.empty() || options.empty()) continue;
             text += group == HelpGroup ? std::string("\n") : "\n" + group + ":\n";
             for (const CLI::Option* option : options) text += make_option(option, false);
+        }
+        if (!app->get_parent()) {
+            text += "\nSubcommands (seqlens-cli COMMAND --help for their options):\n";
+            for (const SubcommandRow& row : Subcommands) text += strFormat("  %-9s%s\n", row.name, row.help);
         }
         return text + "\n" + make_footer(app);
     }
@@ -344,6 +360,7 @@ std::vector<uint8_t> readStandardInput() {
 int main(int argc, char** argv) try {
     // Subcommands have command lines of their own.
     if (argc > 1 && std::strcmp(argv[1], "catalog") == 0) return runCatalogCommand(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "live") == 0) return runLiveCommand(argc - 1, argv + 1);
     CommandLine line;
     cli::PictureCommand picture;
     if (int status = readCommandLine(argc, argv, line, picture); status >= 0) return status;

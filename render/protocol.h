@@ -96,6 +96,11 @@ public:
     // Closes the file, committing what was written.
     void close() { commit(); }
 
+    // Hands the lines written so far to the file now (a live run does after
+    // each batch, so that a reader of the file sees them at once). False
+    // when that failed (see failure()).
+    bool writeOut() { return flush(); }
+
     // The errno of the first failure, 0 when none.
     int cause() const { return cause_; }
     // One line naming the file, what failed and why; empty when nothing failed.
