@@ -45,7 +45,10 @@ ${terms}")
 
 # changelog: "## [X.Y] - YYYY-MM-DD" starts a release; its list items (with
 # their continuation lines) become the entry's items, its "### Added" and
-# the like their groups.
+# the like their groups. It tells the history of the packages, so it ends
+# with the first release that had them (the releases before it were source
+# trees only, and Debian wants each entry later than the one below it).
+set(first_packaged 0.2.0)
 file(STRINGS ${CHANGELOG} changelog_lines)
 set(entries "")
 set(entry "")
@@ -61,6 +64,10 @@ foreach(line IN LISTS changelog_lines)
   if(line MATCHES "^## \\[([0-9][^]]*)\\] - ([0-9-]+)")
     close_entry()
     set(version "${CMAKE_MATCH_1}")
+    if(version VERSION_LESS first_packaged)
+      set(in_release FALSE)
+      break()
+    endif()
     if(first_version STREQUAL "")
       set(first_version "${version}")
     endif()

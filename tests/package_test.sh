@@ -36,11 +36,10 @@ done
 # --- lintian ------------------------------------------------------------------
 # Warnings kept, and why (each is suppressed by name; any other warning fails):
 kept_tags=(
-    none-yet
 )
-lintian_kept="$(IFS=,; echo "${kept_tags[*]}")"
-if lintian --fail-on error,warning --suppress-tags "$lintian_kept" \
-       --display-info "$cli_deb" "$app_deb" "$dev_deb" > "$work/lintian" 2>&1; then
+suppress=()
+[ ${#kept_tags[@]} -gt 0 ] && suppress=(--suppress-tags "$(IFS=,; echo "${kept_tags[*]}")")
+if lintian --fail-on error,warning "${suppress[@]}" --display-info "$cli_deb" "$app_deb" "$dev_deb" > "$work/lintian" 2>&1; then
     pass
 else
     fail "lintian finds errors or warnings that are not kept:"
@@ -103,15 +102,22 @@ check "the MIME entry is well-formed" xmllint --noout "$mime"
 mkdir -p "$work/data/mime/packages" "$work/files"
 cp /usr/share/mime/packages/freedesktop.org.xml "$mime" "$work/data/mime/packages/"
 check "update-mime-database takes the MIME entry" \
-      bash -c "update-mime-database '$work/data/mime' 2>&1 | tee /dev/stderr | ( ! grep -q . )"
+      bash -c "XDG_DATA_DIRS='$work/data' update-mime-database '$work/data/mime' 2>&1 | tee /dev/stderr | ( ! grep -q . )"
+# xdg-mime as on a GNOME desktop, which asks GIO: it weighs name and content
+# as shared-mime-info says. ".sty" is also LaTeX's (text/x-tex) with the same
+# weight; the content (MThd, a kind of audio/midi) decides. (Without a
+# desktop xdg-mime asks File::MimeInfo, which takes the first of two equal
+# names; raising the weight of ours would claim LaTeX's files as well.)
 filetype() {  # the type the MIME database of $work/data gives a file
-    env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/none" \
+    env XDG_CURRENT_DESKTOP=GNOME XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/none" \
         xdg-mime query filetype "$1"
 }
 for name in song.sty SONG.STY voice.prs bank.bcs set.sst part.pst chords.psc; do
     cp "$example" "$work/files/$name"
     check "$name is a style file" test "$(filetype "$work/files/$name")" = application/x-yamaha-style
 done
+printf '%s\n' '\NeedsTeXFormat{LaTeX2e}' '\ProvidesPackage{mine}' > "$work/files/mine.sty"
+check "a LaTeX mine.sty stays text/x-tex" test "$(filetype "$work/files/mine.sty")" = text/x-tex
 cp "$example" "$work/files/song.mid"
 check "song.mid stays audio/midi" test "$(filetype "$work/files/song.mid")" = audio/midi
 printf '\xf0\x43\x10\x4c\x00\x00\x7e\x00\xf7' > "$work/files/bank.syx"
@@ -163,8 +169,8 @@ if [ "${SEQLENS_TEST_INSTALL:-0}" = 1 ]; then
     check "installed seqlens-cli writes the example's protocol" \
           bash -c "/usr/bin/seqlens-cli /usr/share/doc/seqlens-cli/examples/example.mid | cmp - '$work/cli.txt'"
     cp "$example" "$work/files/installed.sty"
-    type="$(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u XDG_DATA_HOME -u XDG_DATA_DIRS \
-                HOME="$work" xdg-mime query filetype "$work/files/installed.sty")"
+    type="$(env -u XDG_DATA_HOME -u XDG_DATA_DIRS XDG_CURRENT_DESKTOP=GNOME HOME="$work" \
+                xdg-mime query filetype "$work/files/installed.sty")"
     check "xdg-mime gives a .sty file the style type (gave '$type')" test "$type" = application/x-yamaha-style
     check "the desktop database offers seqlens for style files" \
           grep -q "^application/x-yamaha-style=.*seqlens.desktop" /usr/share/applications/mimeinfo.cache
