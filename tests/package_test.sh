@@ -166,8 +166,10 @@ if [ "${SEQLENS_TEST_INSTALL:-0}" = 1 ]; then
     done
     export DEBIAN_FRONTEND=noninteractive
     check "apt-get installs the packages" apt-get install -y -q "$cli_deb" "$app_deb" "$dev_deb"
+    # The same protocol as the unpacked tool's of the same path (the header names it).
+    installed_example=/usr/share/doc/seqlens-cli/examples/example.mid
     check "installed seqlens-cli writes the example's protocol" \
-          bash -c "/usr/bin/seqlens-cli /usr/share/doc/seqlens-cli/examples/example.mid | cmp - '$work/cli.txt'"
+          bash -c "/usr/bin/seqlens-cli $installed_example | cmp - <('$usr/bin/seqlens-cli' $installed_example)"
     cp "$example" "$work/files/installed.sty"
     type="$(env -u XDG_DATA_HOME -u XDG_DATA_DIRS XDG_CURRENT_DESKTOP=GNOME HOME="$work" \
                 xdg-mime query filetype "$work/files/installed.sty")"
