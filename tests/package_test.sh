@@ -35,6 +35,13 @@ done
 
 # --- lintian ------------------------------------------------------------------
 # Warnings kept, and why (each is suppressed by name; any other warning fails):
+# none. lintian's notes ("I:", shown, not failing) are kept for these reasons:
+#   spelling-error-in-binary      the system's own texts keep their spellings
+#                                 ("Unkown", "Adress", "Heigt")
+#   hardening-no-fortify-functions, hardening-no-bindnow
+#                                 the project's build flags; Debian's own
+#                                 packages add them through dpkg-buildflags
+#   binary-has-unneeded-section   .comment stays after CMake's strip
 kept_tags=(
 )
 suppress=()
