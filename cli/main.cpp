@@ -309,7 +309,7 @@ int readCommandLine(int argc, char** argv, CommandLine& line, cli::PictureComman
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->group("");
     app.set_help_flag("-h,--help", "show this help and exit")->group(HelpGroup);
-    app.set_version_flag("--version", "seqlens-cli 0.1", "show the version and exit")->group(HelpGroup);
+    app.set_version_flag("--version", "seqlens-cli " SEQLENS_VERSION, "show the version and exit")->group(HelpGroup);
     cli::addPictureCommand(app, picture);
 
     try {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion of seqlens-cli: options, the filter and format names, and
 # files of the kinds each option takes. A subcommand is offered as the first
 # word and completes its own options in a function of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory for many small objects of one source: events and their line texts
 // live side by side in large blocks instead of one heap allocation each, so
 // millions of them cost little more than their own size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event model: one object per item of a source file (channel message,
 // system message, meta event, SysEx message, chunk header). An event keeps its
 // bytes, its file offset and its musical position; it builds its protocol line

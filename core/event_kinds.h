@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vocabulary of the filters, in one table: every kind of event with its
 // bits in the three filter words, the meta type byte or chunk id it is read
 // from, the names the command line accepts for it, the caption of its check

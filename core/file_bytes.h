@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of a source file for a one-shot reading. A regular file is mapped
 // into memory: nothing is copied, and its pages are read as the reader comes
 // to them. A pipe, or a file that cannot be mapped, is read by the caller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line ends of the written protocol: counting lines and turning every line
 // feed into carriage return and line feed, a megabyte at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the analysis sends the messages a user must see ("Unknown Chunk ...",
 // "File could not be opened ...", problems in an instrument definition file).
 // The analysis never opens a window: the dialog shows a message box, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything one parsed source keeps while it is read and while its protocol
 // is written: time base, latest time, summary counters and flags, file kind,
 // and the SysEx decoder its lines use. Owned by the CMidiSource, so two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text building for every protocol line: one printf-style helper.
 // Formats are always literals of this program; data from a file is only
 // ever an argument, never a format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parsed source file: reads a Standard MIDI File (with XF and keyboard
 // style chunks) or a SysEx bank at once into an ordered list of events.
 #pragma once

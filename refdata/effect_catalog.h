@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the XG effect decoder takes its names from: the built-in catalogue or
 // a loaded effect definition file, one interface for both. A type message is
 // named and tells what its block remembers; a parameter message is named by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An effect definition file (.4xg) of an outside XG effect editor: the list of
 // models, and for the chosen model the effect types, the parameter lists and
 // the value tables with which XG effect messages are named instead of the

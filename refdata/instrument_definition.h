@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Cakewalk instrument definition file (.ins): bank, patch, drum key, RPN and
 // NRPN names for one chosen definition.
 //

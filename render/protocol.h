@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The protocol: the text file the analysis writes, the filters and switches of
 // a run, the output pass, and the run sequence behind "Run".
 #pragma once

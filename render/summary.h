@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The summary that may end a protocol: file kind, contents, tempo,
 // resolution, counts and polyphony.
 #pragma once

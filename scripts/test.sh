@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test, then builds
-# and runs the tests once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/test-sanitized.sh, build-asan).
-# SEQLENS_SKIP_SANITIZED=1 leaves the second pass out. In a fresh clone on two
-# cores both passes took 8.5 minutes (2026-12-15), the corpus sweep under the
-# sanitizers another half minute.
+# Builds everything with warnings as errors and runs every test; makes the
+# Debian packages of that build and checks them (tests/package_test.sh; with
+# SEQLENS_TEST_INSTALL=1, as CI sets it, they are also installed and removed
+# again: only on a throwaway machine); then builds and runs the tests once
+# more with AddressSanitizer and UndefinedBehaviorSanitizer
+# (scripts/test-sanitized.sh, build-asan). SEQLENS_SKIP_SANITIZED=1 leaves
+# the last pass out. In a fresh clone on two cores both builds took 8.5
+# minutes (2026-12-15), the corpus sweep under the sanitizers another half
+# minute, the packages and their checks about a minute and a half more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQLENS_WERROR=ON
+# The prefix of the packages, so that they are made from this build.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQLENS_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build-test -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+bash scripts/package.sh build-test
+bash tests/package_test.sh build-test
 if [ "${SEQLENS_SKIP_SANITIZED:-0}" != 1 ]; then
     bash scripts/test-sanitized.sh build-asan
 fi

@@ -131,14 +131,8 @@ TEST_F(Cli, VersionNeedsNoSourceAndWritesOneLine) {
     for (const std::string& args : versionAnywhere) {
         CliResult r = run(args);
         EXPECT_EQ(r.status, 0) << args;
-        // "seqlens-cli MAJOR.MINOR" and a line feed, nothing else
-        const std::string prefix = "seqlens-cli ";
-        std::string version = r.out.substr(0, r.out.rfind('\n'));
-        bool shaped = r.out.rfind(prefix, 0) == 0 && r.out.back() == '\n' && version.size() > prefix.size();
-        size_t dot = version.find('.', prefix.size());
-        for (size_t i = prefix.size(); shaped && i < version.size(); ++i)
-            shaped = i == dot ? i > prefix.size() && i + 1 < version.size() : version[i] >= '0' && version[i] <= '9';
-        EXPECT_TRUE(shaped && dot != std::string::npos) << r.out;
+        // The project's version (CMake's project(VERSION)) and a line feed, nothing else.
+        EXPECT_EQ(r.out, "seqlens-cli " SEQLENS_VERSION "\n") << args;
         EXPECT_EQ(r.err, "") << args;
     }
 }

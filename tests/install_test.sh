@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and checks that the manual page
 # and the bash completion land where man and bash-completion look, that the
-# page renders without warnings, and that the completion completes options,
+# page renders without warnings and shows the tool's version, and that the
+# completion completes options,
 # filter names, output formats and the picture subcommand with its options.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
 dest="$(mktemp -d)"; trap 'rm -rf "$dest"' EXIT
 DESTDIR="$dest" cmake --install "$build" --prefix /usr > /dev/null
-page="$dest/usr/share/man/man1/seqlens-cli.1"
+page="$dest/usr/share/man/man1/seqlens-cli.1.gz"
 completion="$dest/usr/share/bash-completion/completions/seqlens-cli"
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 [ -x "$dest/usr/bin/seqlens-cli" ] || fail "no usr/bin/seqlens-cli"
 [ -f "$page" ] || fail "no manual page at usr/share/man/man1"
 [ -f "$completion" ] || fail "no completion at usr/share/bash-completion/completions"
-[ -f "$dest/usr/share/doc/seqlens/seqlens-jsonl.schema.json" ] || fail "no JSON Schema at usr/share/doc/seqlens"
+[ -f "$dest/usr/share/doc/seqlens-cli/seqlens-jsonl.schema.json" ] || fail "no JSON Schema at usr/share/doc/seqlens-cli"
 
 if [ -f "$page" ]; then
     rendered="$(MANWIDTH=80 man --warnings -l "$page" 2> "$dest/man.err" | col -b)"
     [ -s "$dest/man.err" ] && fail "man warns: $(cat "$dest/man.err")"
-    for words in "SYNOPSIS" "EXIT STATUS" "--format" "jsonl" "--masks" "pitchwheel" "timesig" "0x40000000" \
+    # "seqlens-cli 0.2.0" names the release "seqlens 0.2.0" at the page's foot.
+    release="$("$dest/usr/bin/seqlens-cli" --version | sed 's/^seqlens-cli /seqlens /')"
+    for words in "$release" "SYNOPSIS" "EXIT STATUS" "--format" "jsonl" "--masks" "pitchwheel" "timesig" "0x40000000" \
                  "EXAMPLES" "--quiet" "seqlens-cli picture" "--width PIXELS" "--from BAR" \
                  "seqlens-cli live" "--record FILE.mid" "--ignore HEX"; do
         grep -q -e "$words" <<< "$rendered" || fail "the page does not show $words"

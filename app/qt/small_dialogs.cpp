@@ -129,9 +129,15 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent, SmallDialogFlags) {
     auto* icon = new QLabel(this);
     icon->setPixmap(programPixmap(48));
     layout->addWidget(icon);
+    // The box's own text, and under it the release this program belongs to.
+    auto* texts = new QVBoxLayout;
     auto* text = new QLabel(QStringLiteral("SEQLENS Version 2.23"), this);
     text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text, 1);
+    texts->addWidget(text);
+    auto* release = new QLabel(QStringLiteral("seqlens " SEQLENS_VERSION), this);
+    release->setAlignment(Qt::AlignCenter);
+    texts->addWidget(release);
+    layout->addLayout(texts, 1);
     setFixedSize(dialogUnits(*this, 210, 61));
 }
 

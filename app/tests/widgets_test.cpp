@@ -282,9 +282,11 @@ TEST(SmallDialogs, TheModelListOpensOnTheFirstModelInFileOrder) {
 TEST(SmallDialogs, TheAboutBoxShowsTheVersion) {
     AboutDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), "About SEQLENS");
-    bool found = false;
-    for (QLabel* label : dialog.findChildren<QLabel*>()) found = found || label->text() == "SEQLENS Version 2.23";
-    EXPECT_TRUE(found);
+    QStringList texts;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts << label->text();
+    // The box's own text, then the release from the build.
+    EXPECT_EQ(texts, (QStringList{"SEQLENS Version 2.23", "seqlens " SEQLENS_VERSION}));
 }
 
 TEST(SmallDialogs, PickerFiltersListEveryFileWithAllFiles) {
