@@ -48,11 +48,15 @@ bool writeAll(int fd, const char* at, size_t size) {
 // (file systems that write back on close do it on every close), while the
 // file stays open to be rolled back.
 // A file system without descriptor copies (node's, in the WebAssembly build)
-// answers ENOSYS or EBADF for an open file: its close reports nothing a copy
-// could catch earlier, and the close that ends the run still reports its own.
+// refuses the copy of a file that is open all the same: there is nothing a
+// copy could report early then, and the close that ends the run still
+// reports its own.
 bool closeReportsNoError(int fd) {
     int copy = ::dup(fd);
-    if (copy < 0) return (errno == ENOSYS || errno == EBADF) && ::fcntl(fd, F_GETFD) >= 0;
+    if (copy < 0) {
+        struct stat open;
+        return ::fstat(fd, &open) == 0;
+    }
     return ::close(copy) == 0;
 }
 

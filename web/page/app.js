@@ -38,11 +38,13 @@ function ask(op, fields, onBlock, transfer) {
   });
 }
 
-function collectText() {
+// Output of a run: the protocol's bytes are the file's own (read as
+// windows-1252, as a Western Windows editor shows them); the picture is UTF-8.
+function collectText(encoding = 'windows-1252') {
   const parts = [];
   return {
     onBlock: (bytes) => parts.push(bytes),
-    text: () => new TextDecoder('windows-1252').decode(joinBytes(parts)),
+    text: () => new TextDecoder(encoding).decode(joinBytes(parts)),
     blob: (type) => new Blob(parts, { type }),
   };
 }
@@ -210,6 +212,7 @@ async function showProtocol() {
   state.openedAt = null;
   let firstShown = false;
   view.reset(lines);
+  $('search-result').textContent = '';
   $('line-count').textContent = 'reading...';
   const result = await run('protocol', (bytes) => {
     lines.add(bytes);
@@ -245,7 +248,7 @@ async function showSummary() {
 
 let zoom = 1;
 async function showPicture() {
-  const text = collectText();
+  const text = collectText('utf-8');
   const width = Math.max(800, Math.min(4000, Math.round($('picture').clientWidth || 1600)));
   await run('picture', text.onBlock, { width });
   const svg = text.text();

@@ -129,10 +129,10 @@ const SeqlensLive = {
       this.unavailable(`MIDI access was refused (${error.message || error}): the Live tab needs it, with SysEx.`);
       return;
     }
-    this.access.onstatechange = () => this.listInputs();
-    this.listInputs();
     if (this.decoder === HexDecoder)
       this.$('live-status').textContent = 'This build shows the bytes of each message (no stream decoder in it).';
+    this.access.onstatechange = () => this.listInputs();
+    this.listInputs();
   },
 
   unavailable(text) {
@@ -158,7 +158,8 @@ const SeqlensLive = {
     if (!this.input) return;
     const joiner = new MessageJoiner((bytes, time) => this.message(bytes, time));
     this.input.onmidimessage = (event) => joiner.take(event.data, event.timeStamp);
-    this.$('live-status').textContent = `Listening to ${this.input.name || id}`;
+    this.$('live-status').textContent = `Listening to ${this.input.name || id}` +
+      (this.decoder === HexDecoder ? ' (this build shows the bytes of each message: no stream decoder in it)' : '');
   },
 
   shown(bytes) {

@@ -5,7 +5,7 @@
 # be the same, byte for byte. Skips (77) when the corpus is not there.
 #   compare_cli.sh NATIVE_CLI WEB_CLI_JS
 set -uo pipefail
-native="$1"; web="$2"
+native="$(realpath "$1")"; web="$(realpath "$2")"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 corpus="${SEQLENS_CORPUS:-$root/../shared/corpus}"
 [ -d "$corpus" ] || corpus="$root/../../shared/corpus"

@@ -15,7 +15,7 @@ const path = require('path');
 const { execFileSync, spawnSync } = require('child_process');
 const { chromium } = require('playwright-core');
 
-const [siteDir, nativeCli, outDir] = process.argv.slice(2);
+const [siteDir, nativeCli, outDir] = process.argv.slice(2).map((arg) => path.resolve(arg));
 const root = path.resolve(__dirname, '../..');
 const corpus = [process.env.SEQLENS_CORPUS, path.join(root, '../shared/corpus'), path.join(root, '../../shared/corpus')]
   .find((dir) => dir && fs.existsSync(dir));
