@@ -1,12 +1,15 @@
 // The page's module: the analysis behind a few calls the page's worker makes
-// (web/page/worker.js). Requests are "key=value" lines; what a call writes
+// (web/page/worker.js), and the live tab's stream decoder. Requests are "key=value" lines; what a call writes
 // goes to the page in blocks through seqlensTakeBytes, and what seqlens-cli
 // would say on standard error goes to standard error here too, in the same
 // words (the page shows those lines).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <vector>
 #include <map>
 #include <new>
 #include <string>
@@ -19,6 +22,7 @@
 #include "core/text.h"
 #include "picture/canvas.h"
 #include "picture/picture.h"
+#include "reader/live_source.h"
 #include "reader/source.h"
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
@@ -221,9 +225,91 @@ int run(const Request& request) {
     return out.failed() ? 2 : status;
 }
 
+// A live session of the page: the stream decoder with the live filters. The
+// page holds it by its address between calls.
+class LiveSession final : public LiveItemSink {
+public:
+    // Clock (F8) and active sensing (FE) are hidden unless `showClock`;
+    // `ignore` lists messages to hide by their first bytes, in hex, the
+    // prefixes separated by commas ("F0 43 10 4C 08, B0 07").
+    void setFilters(bool showClock, const char* ignore) {
+        showClock_ = showClock;
+        ignored_.clear();
+        std::vector<uint8_t> prefix;
+        int digits = 0, value = 0;
+        auto endByte = [&] {
+            if (digits) prefix.push_back(static_cast<uint8_t>(value));
+            digits = value = 0;
+        };
+        for (const char* at = ignore ? ignore : ""; ; ++at) {
+            char c = *at;
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit >= 0 && digits < 2) {
+                value = value * 16 + digit;
+                ++digits;
+                continue;
+            }
+            endByte();
+            if (digit >= 0) {  // a third digit in a row begins the next byte
+                value = digit;
+                digits = 1;
+            }
+            if (c == ',' || c == '\0') {
+                if (!prefix.empty()) ignored_.push_back(prefix);
+                prefix.clear();
+            }
+            if (c == '\0') break;
+        }
+    }
+
+    void feed(std::span<const uint8_t> bytes, int64_t micros) {
+        source_.feed(bytes, micros, *this);
+        handText(lines_);
+        lines_.clear();
+    }
+
+private:
+    void item(const LiveItem& item) override {
+        std::span<const uint8_t> wire = item.wire.bytes;
+        if (!wire.empty() && !item.group) {
+            if (!showClock_ && (wire[0] == 0xF8 || wire[0] == 0xFE)) return;
+            for (const std::vector<uint8_t>& prefix : ignored_)
+                if (prefix.size() <= wire.size() && std::equal(prefix.begin(), prefix.end(), wire.begin())) return;
+        }
+        source_.appendLine(item, lines_);
+        lines_ += '\n';
+    }
+
+    LiveSource source_;
+    std::string lines_;
+    bool showClock_ = false;
+    std::vector<std::vector<uint8_t>> ignored_;
+};
+
 }  // namespace
 
 extern "C" {
+
+// A live session; its address is the page's handle for the calls below.
+EMSCRIPTEN_KEEPALIVE LiveSession* seqlens_live_open() { return new (std::nothrow) LiveSession(); }
+
+EMSCRIPTEN_KEEPALIVE void seqlens_live_filters(LiveSession* session, int showClock, const char* ignore) {
+    if (session) session->setFilters(showClock != 0, ignore);
+}
+
+// Decodes `size` bytes at `bytes` that arrived at `micros`: the lines of the
+// messages they end go to the page.
+EMSCRIPTEN_KEEPALIVE int seqlens_live_feed(LiveSession* session, const uint8_t* bytes, size_t size, double micros) try {
+    if (!session) return 2;
+    session->feed(std::span<const uint8_t>(bytes, size), static_cast<int64_t>(micros));
+    return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "seqlens-cli: %s\n", e.what());
+    return 2;
+}
+
+EMSCRIPTEN_KEEPALIVE void seqlens_live_close(LiveSession* session) { delete session; }
 
 // Runs a request (see `run`); the exit status seqlens-cli would give.
 EMSCRIPTEN_KEEPALIVE int seqlens_run(const char* request) try {

@@ -394,6 +394,19 @@ function wire() {
   }
 }
 
+// The live tab's decoder: a session of the module's stream decoder in the worker.
+SeqlensLive.decoder = {
+  session: null,
+  async feed(bytes, milliseconds, filters) {
+    if (this.session === null) this.session = ask('live-open', {}).then((result) => result.status);
+    const session = await this.session;
+    const text = collectText();
+    const buffer = bytes.slice().buffer;
+    await ask('live-feed', { session, bytes: buffer, time: milliseconds * 1000, ...filters }, text.onBlock, [buffer]);
+    return text.text();
+  },
+};
+
 // index.html?file=NAME opens NAME from this page's own origin.
 async function openFromAddress() {
   const name = new URLSearchParams(location.search).get('file');

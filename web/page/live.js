@@ -1,17 +1,13 @@
 // The live tab: messages from a MIDI input through Web MIDI, each turned into
-// a protocol line by the stream decoder, with the live filters, and the
-// messages received saved as a Standard MIDI File.
+// its protocol line by the module's stream decoder (the live filters applied
+// there: clock and active sensing hidden unless asked for, messages ignored
+// by their first bytes), and the messages received saved as a Standard MIDI
+// File.
 //
 // What it needs from the rest of the page is one small interface, the
-// decoder: decode(bytes, milliseconds) resolves to the lines of one whole
-// message. The stream decoder of the module takes that place when the module
-// has it; until then the lines show each message's bytes in hex.
+// decoder: feed(bytes, milliseconds, filters) resolves to the lines (text)
+// of the messages those bytes end; the pieces may split a message anywhere.
 'use strict';
-
-const HexDecoder = {
-  name: 'hex',
-  decode: async (bytes) => [[...bytes].map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ')],
-};
 
 // Joins what the inputs deliver into whole messages: a SysEx message may come
 // in pieces over several callbacks, and real-time bytes (clock, active
@@ -88,13 +84,8 @@ function standardMidiFile(messages) {
     (length >>> 24) & 255, (length >>> 16) & 255, (length >>> 8) & 255, length & 255, ...track]);
 }
 
-function parseIgnoreList(text) {
-  return text.split(',').map((item) => item.trim().split(/\s+/).filter(Boolean)
-    .map((hex) => parseInt(hex, 16))).filter((prefix) => prefix.length && prefix.every((b) => b >= 0 && b <= 255));
-}
-
 const SeqlensLive = {
-  decoder: HexDecoder,
+  decoder: null,  // set by app.js: the module's stream decoder in the worker
   access: null,
   input: null,
   recorded: [],
@@ -129,8 +120,6 @@ const SeqlensLive = {
       this.unavailable(`MIDI access was refused (${error.message || error}): the Live tab needs it, with SysEx.`);
       return;
     }
-    if (this.decoder === HexDecoder)
-      this.$('live-status').textContent = 'This build shows the bytes of each message (no stream decoder in it).';
     this.access.onstatechange = () => this.listInputs();
     this.listInputs();
   },
@@ -156,29 +145,27 @@ const SeqlensLive = {
     if (this.input) this.input.onmidimessage = null;
     this.input = this.access.inputs.get(id);
     if (!this.input) return;
-    const joiner = new MessageJoiner((bytes, time) => this.message(bytes, time));
-    this.input.onmidimessage = (event) => joiner.take(event.data, event.timeStamp);
-    this.$('live-status').textContent = `Listening to ${this.input.name || id}` +
-      (this.decoder === HexDecoder ? ' (this build shows the bytes of each message: no stream decoder in it)' : '');
+    const joiner = new MessageJoiner((bytes, time) => this.record(bytes, time));
+    this.input.onmidimessage = (event) => {
+      joiner.take(event.data, event.timeStamp);
+      this.decode(event.data, event.timeStamp);
+    };
+    this.$('live-status').textContent = `Listening to ${this.input.name || id}`;
   },
 
-  shown(bytes) {
-    if ((bytes[0] === 0xF8 || bytes[0] === 0xFE) && !this.$('live-show-clock').checked) return false;
-    for (const prefix of parseIgnoreList(this.$('live-ignore').value))
-      if (prefix.length <= bytes.length && prefix.every((b, i) => bytes[i] === b)) return false;
-    return true;
+  record(bytes, time) {
+    if (bytes[0] >= 0xF8) return;                // real time has no place in the file
+    this.recorded.push({ bytes, time });
+    this.$('live-record').disabled = false;
   },
 
-  async message(bytes, time) {
-    if (bytes[0] !== 0xF8 && bytes[0] !== 0xFE) {
-      this.recorded.push({ bytes, time });
-      this.$('live-record').disabled = false;
-    }
-    if (!this.shown(bytes)) return;
-    const lines = await this.decoder.decode(bytes, time);
+  async decode(bytes, time) {
+    const filters = { showClock: this.$('live-show-clock').checked, ignore: this.$('live-ignore').value };
+    const text = await this.decoder.feed(Uint8Array.from(bytes), time, filters);
+    if (!text) return;
     const out = this.$('live-lines');
     const atEnd = out.scrollTop + out.clientHeight >= out.scrollHeight - 4;
-    out.append(lines.join('\n') + '\n');
+    out.append(text);
     if (atEnd) out.scrollTop = out.scrollHeight;
   },
 };

@@ -5,6 +5,9 @@
 //   op "choices"                    the filter choices (JSON)
 //   op "list"    kind, path         definitions or models (JSON)
 //   op "run"     request, maxLines  a run; blocks of its output as they come
+//   op "live-open"                  a live session of the stream decoder (status: its handle)
+//   op "live-feed" session, bytes, time (microseconds), showClock, ignore
+//                                   the lines of the messages the bytes end
 // Every op ends with {type: "done", status, stopped}; "block" carries bytes,
 // "message" one line of what seqlens-cli says on standard error.
 'use strict';
@@ -52,6 +55,18 @@ onmessage = async (event) => {
     } else if (message.op === 'list') {
       sink = blockSink(message.id, 0);
       status = module.ccall('seqlens_list', 'number', ['string', 'string'], [message.kind, message.path]);
+    } else if (message.op === 'live-open') {
+      status = module.ccall('seqlens_live_open', 'number', [], []);
+    } else if (message.op === 'live-feed') {
+      sink = blockSink(message.id, 0);
+      module.ccall('seqlens_live_filters', null, ['number', 'number', 'string'],
+                   [message.session, message.showClock ? 1 : 0, message.ignore || '']);
+      const bytes = new Uint8Array(message.bytes);
+      const at = module._malloc(bytes.length || 1);
+      module.HEAPU8.set(bytes, at);
+      status = module.ccall('seqlens_live_feed', 'number', ['number', 'number', 'number', 'number'],
+                            [message.session, at, bytes.length, message.time]);
+      module._free(at);
     } else if (message.op === 'run') {
       let limited = false;
       const inner = blockSink(message.id, message.maxLines || 0);

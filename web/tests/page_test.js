@@ -243,23 +243,31 @@ async function main() {
     await page.waitForFunction(() => document.querySelector('#protocol-lines mark'));
   });
 
-  await check('live: a fake MIDI input gives lines, clock hidden', async () => {
+  await check('live: a fake MIDI input gives the decoded lines, clock hidden', async () => {
     await page.click('#tab-live');
     await page.waitForFunction(() => document.getElementById('live-status').textContent.includes('Listening'));
     await page.evaluate(() => {
       window.fakeMidiSend([0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7]);  // XG System On
       window.fakeMidiSend([0xF8, 0xF8]);
       window.fakeMidiSend([0x90, 0x3C, 0x64]);
-      window.fakeMidiSend([0xF0, 0x43, 0x10, 0x4C, 0x08, 0x00]);                    // a part parameter, in two pieces
+      window.fakeMidiSend([0xF0, 0x43, 0x10, 0x4C, 0x08, 0x00]);                    // a part's volume, in two pieces
       window.fakeMidiSend([0xF8]);
-      window.fakeMidiSend([0x07, 0x01, 0xF7]);
+      window.fakeMidiSend([0x0B, 0x64, 0xF7]);
       window.fakeMidiSend([0xFE]);
     });
     await page.waitForFunction(() => document.getElementById('live-lines').textContent.trim().split('\n').length >= 3);
+    await page.waitForTimeout(500);  // anything more (a clock line) would come now
     const lines = (await page.textContent('#live-lines')).trim().split('\n');
-    assert.strictEqual(lines.length, 3, lines.join(' | '));
-    assert.ok(!lines.some((line) => /^F8|^FE/.test(line)), 'clock or active sensing shown');
-    assert.ok(lines[2].includes('4C') && lines[2].includes('07'), `the split SysEx is one message: ${lines[2]}`);
+    // The lines a MIDI file with the same messages shows, after the time column.
+    const file = path.join(work, 'live.mid');
+    fs.writeFileSync(file, smf([0, 0xF0, 8, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7, 0, 0x90, 0x3C, 0x64,
+                                0, 0xF0, 8, 0x43, 0x10, 0x4C, 0x08, 0x00, 0x0B, 0x64, 0xF7, 0, 0xFF, 0x2F, 0]));
+    const native = nativeRun(['-e', 'notes,sysex', '-m', 'none', '--no-summary', 'live.mid'], work).out
+      .toString('latin1').split('\n').filter((line) => /^\d\d\d:/.test(line));
+    const body = (line) => line.split('\t').slice(1).join('\t');
+    assert.deepStrictEqual(lines.map(body), native.map(body), lines.join(' | '));
+    assert.match(lines[0], /XG System On/);
+    assert.ok(!lines.some((line) => /clock|Active Sens/i.test(line)), 'clock or active sensing shown');
     await page.screenshot({ path: path.join(outDir, 'web-page-live.png') });
     await page.click('#tab-file');
   });
