@@ -3,7 +3,12 @@
 # once more, with emcc), then
 #   web_cli_matches_native  node's seqlens-cli against the native one on the corpus
 #   web_page                the page in Debian's headless Chromium (web/tests/page_test.js)
-# Registered when emscripten, node, npm and chromium are there.
+# Registered when emscripten, node, npm and chromium are there, unless
+# SEQLENS_WEB_TESTS is off (the sanitizer pass: the page's tests gain nothing there).
+option(SEQLENS_WEB_TESTS "Build the WebAssembly build and test it against this build" ON)
+if(NOT SEQLENS_WEB_TESTS)
+  return()
+endif()
 find_program(SEQLENS_EMCMAKE emcmake)
 find_program(SEQLENS_NODE node)
 find_program(SEQLENS_NPM npm)
