@@ -68,14 +68,17 @@ void LiveSource::finish(LiveItemSink& out) {
     out_ = nullptr;
 }
 
-EventOrigin LiveSource::origin(const uint8_t* bytes, size_t length) const {
-    return {0, 0, bytes, static_cast<int32_t>(length), true, 0};
+EventOrigin LiveSource::origin(const uint8_t* bytes, size_t length, EventKind kind, int32_t bodyStart) const {
+    EventOrigin from{0, 0, bytes, static_cast<int32_t>(length), true, 0};
+    from.kind = kind;
+    from.bodyStart = bodyStart;
+    return from;
 }
 
 template <class E>
 E& LiveSource::build(const uint8_t* bytes, size_t length) {
     static_assert(sizeof(E) <= sizeof room_ && alignof(E) <= alignof(std::max_align_t));
-    E* event = new (room_) E(ctx_, origin(bytes, length));
+    E* event = new (room_) E(ctx_, origin(bytes, length, E::Kind));
     built_ = event;
     return *event;
 }
@@ -137,7 +140,7 @@ void LiveSource::channelMessage(const WireMessage& message, uint8_t status) {
             std::unique_ptr<CMidiEvent> owned;
             CControlChangeEvent* event = nullptr;
             if (linked) {
-                auto* made = new CControlChangeEvent(ctx_, origin(bytes, length));
+                auto* made = new CControlChangeEvent(ctx_, origin(bytes, length, CControlChangeEvent::Kind));
                 owned.reset(made);
                 event = made;
             } else {
@@ -172,7 +175,7 @@ void LiveSource::controller(CControlChangeEvent& event, std::unique_ptr<CMidiEve
     // controller it links (a later one of the same number replaces it).
     auto link = [&](auto& group, auto& controllers, int slot, const CControlChangeEvent*& (*field)(CParameterNumberEvent&)) {
         using Group = typename std::remove_reference_t<decltype(group)>::element_type;
-        if (!group) group = std::make_unique<Group>(ctx_, origin(&event.data()[0], 1));
+        if (!group) group = std::make_unique<Group>(ctx_, origin(&event.data()[0], 1, Group::Kind));
         field(*group) = &event;
         controllers[static_cast<size_t>(slot)] = std::move(owned);
     };
@@ -271,7 +274,9 @@ void LiveSource::sysExMessage(const WireMessage& message) {
         sysEx_.push_back(static_cast<uint8_t>(field[n] | (n > 0 ? 0x80 : 0)));
     }
     sysEx_.insert(sysEx_.end(), message.bytes.begin() + 1, message.bytes.end());
-    auto* event = new SysExEvent(ctx_, origin(sysEx_.data(), sysEx_.size()));
+    // The body begins after F0 and the length field, as in a file.
+    int32_t bodyStart = static_cast<int32_t>(sysEx_.size() - rest);
+    auto* event = new SysExEvent(ctx_, origin(sysEx_.data(), sysEx_.size(), SysExEvent::Kind, bodyStart));
     std::unique_ptr<CMidiEvent> owned(event);
     handOn(*event, message);
 }

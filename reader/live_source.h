@@ -90,7 +90,8 @@ private:
     void clock(const WireMessage& message, uint8_t status);
     // Hands an item on for `event`, destroying it after unless it is kept.
     void handOn(CMidiEvent& event, const WireMessage& message, bool group = false);
-    EventOrigin origin(const uint8_t* bytes, size_t length) const;
+    // Where an event of `kind` comes from (a SysEx message's body begins at `bodyStart`).
+    EventOrigin origin(const uint8_t* bytes, size_t length, EventKind kind, int32_t bodyStart = 0) const;
 
     template <class E>
     E& build(const uint8_t* bytes, size_t length);
