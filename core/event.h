@@ -162,7 +162,9 @@ private:
     TimeStamp time_;
 };
 
-static_assert(sizeof(CMidiEvent) == 48, "an event takes 48 bytes: a Note Off adds nothing to them");
+// With 8-byte pointers; the WebAssembly build's pointers take 4, its events less.
+static_assert(sizeof(void*) != 8 || sizeof(CMidiEvent) == 48,
+              "an event takes 48 bytes: a Note Off adds nothing to them");
 
 // Base of every meta event (FF tt len data).
 class CMetaEvent : public CMidiEvent {

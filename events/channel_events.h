@@ -127,9 +127,9 @@ protected:
 };
 
 // The events of every file's bulk keep the size they have: the event base and
-// the bank of a Note On.
-static_assert(sizeof(CNoteOffEvent) == 48);
-static_assert(sizeof(CControlChangeEvent) == 48);
-static_assert(sizeof(CNoteOnEvent) == 64);
+// the bank of a Note On (with 8-byte pointers; the WebAssembly build's take 4).
+static_assert(sizeof(void*) != 8 || sizeof(CNoteOffEvent) == 48);
+static_assert(sizeof(void*) != 8 || sizeof(CControlChangeEvent) == 48);
+static_assert(sizeof(void*) != 8 || sizeof(CNoteOnEvent) == 64);
 
 }  // namespace seqlens

@@ -2,7 +2,8 @@
 // for drum channels), lanes for tempo, controllers, program changes, SysEx
 // messages, markers, chords and lyrics, the sections of a style file as bands,
 // and a title. Built from the events' own fields (no line text is formatted)
-// and drawn with cairo to PNG, SVG or PDF.
+// and drawn on a Canvas (canvas.h): by cairo to PNG, SVG or PDF in the native
+// build, as SVG text where there is no cairo (the WebAssembly build).
 //
 // Geometry: x is musical time in quarter notes, taken from each event's
 // bar:beat:tick as the protocol shows it (so bar lines and numbers agree with
@@ -162,11 +163,13 @@ SongExtent songExtent(CMidiSource& source);
 // Reads what to draw from the source's events.
 Picture buildPicture(CMidiSource& source, const PictureOptions& options);
 
-// Draws the picture with its top left corner at the origin of `cr`.
+// Draws the picture with its top left corner at the origin of `cr` (the cairo
+// backend: native build only).
 void drawPicture(cairo_t* cr, const Picture& picture);
 
-// Writes the picture in the format of the path's extension. False with the
-// cause in `error` when it cannot be written (nothing stays behind then).
+// Writes the picture in the format of the path's extension (.svg only in a
+// build without cairo). False with the cause in `error` when it cannot be
+// written (nothing stays behind then).
 bool savePicture(const Picture& picture, const std::string& path, std::string& error);
 
 }  // namespace picture

@@ -1,18 +1,11 @@
-// Draws a Picture with cairo: one drawing code for PNG, SVG and PDF.
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
-
+// Draws a Picture on a Canvas: one drawing code for every backend.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <unistd.h>
 
 #include "core/text.h"
 #include "events/names.h"
+#include "picture/canvas.h"
 #include "picture/picture.h"
 
 namespace seqlens::picture {
@@ -41,43 +34,21 @@ constexpr Rgb Ink{0.10, 0.10, 0.10};
 constexpr Rgb Grid{0.80, 0.80, 0.80};
 constexpr Rgb LaneBackground{0.965, 0.965, 0.965};
 constexpr Rgb BlackKeyRow{0.94, 0.94, 0.94};
-constexpr const char* Font = "DejaVu Sans";
 
 Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
-void setColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+void fillRect(Canvas& cv, double x, double y, double w, double h, Rgb c) { cv.fillRect(x, y, w, h, c); }
 
-void fillRect(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
-    setColour(cr, c);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_fill(cr);
-}
+void font(Canvas& cv, double size, bool bold = false) { cv.setFont(size, bold); }
 
-void font(cairo_t* cr, double size, bool bold = false) {
-    cairo_select_font_face(cr, Font, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-}
+double textWidth(Canvas& cv, const std::string& text) { return cv.textWidth(text); }
 
-double textWidth(cairo_t* cr, const std::string& text) {
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
-    return extents.x_advance;
-}
-
-void text(cairo_t* cr, double x, double baseline, const std::string& s, Rgb c) {
-    setColour(cr, c);
-    cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, s.c_str());
-}
+void text(Canvas& cv, double x, double baseline, const std::string& s, Rgb c) { cv.text(x, baseline, s, c); }
 
 // A vertical line one pixel wide covering the pixel column of x.
-void vline(cairo_t* cr, double x, double top, double bottom, Rgb c) {
-    setColour(cr, c);
-    cairo_set_line_width(cr, 1);
+void vline(Canvas& cv, double x, double top, double bottom, Rgb c) {
     double px = std::floor(x) + 0.5;
-    cairo_move_to(cr, px, top);
-    cairo_line_to(cr, px, bottom);
-    cairo_stroke(cr);
+    cv.strokeLine({{px, top}, {px, bottom}}, c, 1);
 }
 
 bool isBlackKey(int key) {
@@ -95,7 +66,7 @@ Rgb sectionColour(const std::string& name) {
 
 // Texts along a lane: each starts at its mark and is left out where it would
 // run into the one before it in the same row.
-void markTexts(cairo_t* cr, const PictureLayout& L, const std::vector<Mark>& marks, double top, int rowCount,
+void markTexts(Canvas& cv, const PictureLayout& L, const std::vector<Mark>& marks, double top, int rowCount,
                double rowStep, Rgb fallback, bool ticks) {
     std::vector<double> rowEnd(static_cast<size_t>(rowCount), -1e9);
     int row = 0;
@@ -103,21 +74,14 @@ void markTexts(cairo_t* cr, const PictureLayout& L, const std::vector<Mark>& mar
         double x = L.xOf(mark.unit);
         if (x < L.plotLeft - 0.5 || x > L.plotRight + 0.5) continue;
         Rgb colour = mark.channel >= 0 ? channelColour(mark.channel) : fallback;
-        if (ticks) {
-            setColour(cr, colour);
-            cairo_move_to(cr, x - 3, top);
-            cairo_line_to(cr, x + 3, top);
-            cairo_line_to(cr, x, top + 5);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-        }
+        if (ticks) cv.fillPolygon({{x - 3, top}, {x + 3, top}, {x, top + 5}}, colour);
         // The first row with room, starting with the one after the last used.
         for (int tried = 0; tried < rowCount; ++tried) {
             int r = (row + tried) % rowCount;
             if (rowEnd[static_cast<size_t>(r)] < x) {
                 double baseline = top + (ticks ? 13 : 9) + r * rowStep;
-                text(cr, x + (ticks ? 1 : 2), baseline, mark.text, colour);
-                rowEnd[static_cast<size_t>(r)] = x + textWidth(cr, mark.text) + 6;
+                text(cv, x + (ticks ? 1 : 2), baseline, mark.text, colour);
+                rowEnd[static_cast<size_t>(r)] = x + textWidth(cv, mark.text) + 6;
                 row = (r + 1) % rowCount;
                 break;
             }
@@ -125,66 +89,60 @@ void markTexts(cairo_t* cr, const PictureLayout& L, const std::vector<Mark>& mar
     }
 }
 
-void drawTitle(cairo_t* cr, const Picture& pic) {
-    font(cr, 15, true);
-    text(cr, 8, 24, pic.title, Ink);
-    font(cr, 10.5);
+void drawTitle(Canvas& cv, const Picture& pic) {
+    font(cv, 15, true);
+    text(cv, 8, 24, pic.title, Ink);
+    font(cv, 10.5);
     double baseline = 42;
     for (const std::string& line : pic.titleLines) {
-        text(cr, 8, baseline, line, {0.25, 0.25, 0.25});
+        text(cv, 8, baseline, line, {0.25, 0.25, 0.25});
         baseline += 14;
     }
 }
 
-void drawSections(cairo_t* cr, const Picture& pic) {
+void drawSections(Canvas& cv, const Picture& pic) {
     const PictureLayout& L = pic.layout;
-    font(cr, 9, true);
+    font(cv, 9, true);
     for (const Section& section : pic.sections) {
         double x0 = std::max(L.xOf(section.from), L.plotLeft);
         double x1 = std::min(L.xOf(section.to), L.plotRight);
         if (x1 <= x0) continue;
         Rgb c = sectionColour(section.name);
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.6);
-        cairo_rectangle(cr, x0, L.plotTop, x1 - x0, L.plotBottom - L.plotTop);
-        cairo_fill(cr);
-        cairo_save(cr);
-        cairo_rectangle(cr, x0, L.plotTop, x1 - x0, L.rulerTop - L.plotTop);
-        cairo_clip(cr);
-        text(cr, x0 + 3, L.plotTop + 12, section.name, Ink);
-        cairo_restore(cr);
-        vline(cr, x0, L.plotTop, L.plotBottom, {0.45, 0.45, 0.45});
+        cv.fillRect(x0, L.plotTop, x1 - x0, L.plotBottom - L.plotTop, c, 0.6);
+        cv.pushClip(x0, L.plotTop, x1 - x0, L.rulerTop - L.plotTop);
+        text(cv, x0 + 3, L.plotTop + 12, section.name, Ink);
+        cv.popClip();
+        vline(cv, x0, L.plotTop, L.plotBottom, {0.45, 0.45, 0.45});
     }
 }
 
-void drawRollBackground(cairo_t* cr, const Picture& pic) {
+void drawRollBackground(Canvas& cv, const Picture& pic) {
     const PictureLayout& L = pic.layout;
     double width = L.plotRight - L.plotLeft;
-    font(cr, 8);
+    font(cv, 8);
     for (int key = L.highKey; key >= L.lowKey; --key) {
         double y = L.yOfKey(key);
-        if (isBlackKey(key)) fillRect(cr, L.plotLeft, y, width, L.rowHeight, BlackKeyRow);
+        if (isBlackKey(key)) fillRect(cv, L.plotLeft, y, width, L.rowHeight, BlackKeyRow);
         if (key % 12 == 0) {
-            fillRect(cr, L.plotLeft, y + L.rowHeight - 1, width, 1, {0.87, 0.87, 0.87});
-            text(cr, L.plotLeft - 24, y + L.rowHeight, NoteName(key), Ink);
+            fillRect(cv, L.plotLeft, y + L.rowHeight - 1, width, 1, {0.87, 0.87, 0.87});
+            text(cv, L.plotLeft - 24, y + L.rowHeight, NoteName(key), Ink);
         }
     }
     for (size_t i = 0; i < L.drumKeys.size(); ++i) {
         double y = L.drumTop + static_cast<double>(i) * L.drumRowHeight;
-        if (i % 2 == 1) fillRect(cr, L.plotLeft, y, width, L.drumRowHeight, BlackKeyRow);
+        if (i % 2 == 1) fillRect(cv, L.plotLeft, y, width, L.drumRowHeight, BlackKeyRow);
         if (L.drumRowHeight >= 7) {
-            cairo_save(cr);
-            cairo_rectangle(cr, 0, y, L.plotLeft - 2, L.drumRowHeight);
-            cairo_clip(cr);
-            text(cr, 8, y + L.drumRowHeight - 1.5, pic.drumNames[i], Ink);
-            cairo_restore(cr);
+            cv.pushClip(0, y, L.plotLeft - 2, L.drumRowHeight);
+            text(cv, 8, y + L.drumRowHeight - 1.5, pic.drumNames[i], Ink);
+            cv.popClip();
         }
     }
-    if (!L.drumKeys.empty()) fillRect(cr, L.plotLeft, L.drumTop - 2, width, 1, {0.6, 0.6, 0.6});
+    if (!L.drumKeys.empty()) fillRect(cv, L.plotLeft, L.drumTop - 2, width, 1, {0.6, 0.6, 0.6});
 }
 
-void drawBars(cairo_t* cr, const Picture& pic) {
+void drawBars(Canvas& cv, const Picture& pic) {
     const PictureLayout& L = pic.layout;
-    font(cr, 9);
+    font(cv, 9);
     double gridTop = L.rulerTop + 15;
     // Numbers on every `every`-th line, at least 30 pixels apart.
     int every = 1;
@@ -196,22 +154,22 @@ void drawBars(cairo_t* cr, const Picture& pic) {
         const auto& [unit, number] = pic.bars[i];
         double x = L.xOf(unit);
         if (x < L.plotLeft - 0.5 || x > L.plotRight + 0.5) continue;
-        vline(cr, x, gridTop, L.plotBottom, Grid);
+        vline(cv, x, gridTop, L.plotBottom, Grid);
         if (i % static_cast<size_t>(every) == 0 && x - lastLabel >= 28) {
-            vline(cr, x, L.rulerTop + 3, gridTop, {0.4, 0.4, 0.4});
-            text(cr, x + 2, L.rulerTop + 11, L.seconds ? strFormat("%is", number) : strFormat("%i", number), Ink);
+            vline(cv, x, L.rulerTop + 3, gridTop, {0.4, 0.4, 0.4});
+            text(cv, x + 2, L.rulerTop + 11, L.seconds ? strFormat("%is", number) : strFormat("%i", number), Ink);
             lastLabel = x;
         }
     }
-    font(cr, 8, true);
+    font(cv, 8, true);
     for (const Mark& meter : pic.meters) {
         double x = L.xOf(meter.unit);
         if (x < L.plotLeft - 0.5 || x > L.plotRight + 0.5) continue;
-        text(cr, x + 2, L.rulerTop + 20, meter.text, {0.70, 0.10, 0.10});
+        text(cv, x + 2, L.rulerTop + 20, meter.text, {0.70, 0.10, 0.10});
     }
 }
 
-void drawCells(cairo_t* cr, const Picture& pic) {
+void drawCells(Canvas& cv, const Picture& pic) {
     const PictureLayout& L = pic.layout;
     const int cols = L.columns();
     const int melodicRows = L.highKey >= L.lowKey ? L.highKey - L.lowKey + 1 : 0;
@@ -235,19 +193,19 @@ void drawCells(cairo_t* cr, const Picture& pic) {
             }
             // Velocity as shade: soft notes pale, loud ones in the full colour.
             Rgb colour = mix(White, channelColour(first.channel), 0.3 + 0.7 * first.velocity / 127.0);
-            fillRect(cr, L.plotLeft + c, y, end - c, h, colour);
+            fillRect(cv, L.plotLeft + c, y, end - c, h, colour);
             c = end;
         }
     }
 }
 
-void laneFrame(cairo_t* cr, const PictureLayout& L, const Lane& lane) {
-    fillRect(cr, L.plotLeft, lane.top, L.plotRight - L.plotLeft, lane.height, LaneBackground);
-    font(cr, 9);
-    text(cr, 8, lane.top + 11, lane.label, Ink);
+void laneFrame(Canvas& cv, const PictureLayout& L, const Lane& lane) {
+    fillRect(cv, L.plotLeft, lane.top, L.plotRight - L.plotLeft, lane.height, LaneBackground);
+    font(cv, 9);
+    text(cv, 8, lane.top + 11, lane.label, Ink);
 }
 
-void drawTempo(cairo_t* cr, const Picture& pic, const Lane& lane) {
+void drawTempo(Canvas& cv, const Picture& pic, const Lane& lane) {
     const PictureLayout& L = pic.layout;
     if (pic.tempo.empty()) return;
     double lo = pic.tempo.front().value, hi = lo;
@@ -255,70 +213,63 @@ void drawTempo(cairo_t* cr, const Picture& pic, const Lane& lane) {
         lo = std::min(lo, step.value);
         hi = std::max(hi, step.value);
     }
-    font(cr, 8);
-    text(cr, 8, lane.top + 22, hi - lo < 0.05 ? strFormat("%.4g bpm", lo) : strFormat("%.4g-%.4g bpm", lo, hi),
+    font(cv, 8);
+    text(cv, 8, lane.top + 22, hi - lo < 0.05 ? strFormat("%.4g bpm", lo) : strFormat("%.4g-%.4g bpm", lo, hi),
          {0.4, 0.4, 0.4});
     if (hi - lo < 1e-9) {
         lo -= 10;
         hi += 10;
     }
     auto yOf = [&](double bpm) { return lane.top + lane.height - 3 - (bpm - lo) / (hi - lo) * (lane.height - 6); };
-    cairo_save(cr);
-    cairo_rectangle(cr, L.plotLeft, lane.top, L.plotRight - L.plotLeft, lane.height);
-    cairo_clip(cr);
-    setColour(cr, {0.75, 0.10, 0.10});
-    cairo_set_line_width(cr, 1.5);
+    cv.pushClip(L.plotLeft, lane.top, L.plotRight - L.plotLeft, lane.height);
     double x = L.xOf(pic.tempo.front().unit);
-    cairo_move_to(cr, std::max(x, L.plotLeft - 2), yOf(pic.tempo.front().value));
+    std::vector<Point> line{{std::max(x, L.plotLeft - 2), yOf(pic.tempo.front().value)}};
     for (size_t i = 1; i < pic.tempo.size(); ++i) {
         double next = L.xOf(pic.tempo[i].unit);
-        cairo_line_to(cr, next, yOf(pic.tempo[i - 1].value));
-        cairo_line_to(cr, next, yOf(pic.tempo[i].value));
+        line.push_back({next, yOf(pic.tempo[i - 1].value)});
+        line.push_back({next, yOf(pic.tempo[i].value)});
     }
-    cairo_line_to(cr, L.plotRight + 2, yOf(pic.tempo.back().value));
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    line.push_back({L.plotRight + 2, yOf(pic.tempo.back().value)});
+    cv.strokeLine(line, {0.75, 0.10, 0.10}, 1.5);
+    cv.popClip();
 }
 
-void drawController(cairo_t* cr, const Picture& pic, const Lane& lane, size_t index) {
+void drawController(Canvas& cv, const Picture& pic, const Lane& lane, size_t index) {
     const PictureLayout& L = pic.layout;
-    cairo_set_line_width(cr, 1);
+    std::vector<Point> line;
     for (int channel = 0; channel < 16; ++channel) {
         const auto& values = pic.controllers[index][static_cast<size_t>(channel)];
         if (values.empty()) continue;
         auto yOf = [&](int v) { return lane.top + lane.height - 2 - v / 127.0 * (lane.height - 4) + 0.5; };
-        setColour(cr, channelColour(channel));
+        line.clear();
         int current = -1;
         for (size_t c = 0; c < values.size(); ++c) {
             int v = values[c];
             if (v < 0) continue;
             double x = L.plotLeft + static_cast<double>(c);
-            if (current < 0) cairo_move_to(cr, x, yOf(v));
-            else {
-                cairo_line_to(cr, x, yOf(current));
-                cairo_line_to(cr, x, yOf(v));
-            }
+            if (current >= 0) line.push_back({x, yOf(current)});
+            line.push_back({x, yOf(v)});
             current = v;
         }
         if (current >= 0) {
-            cairo_line_to(cr, L.plotRight, yOf(current));
-            cairo_stroke(cr);
+            line.push_back({L.plotRight, yOf(current)});
+            cv.strokeLine(line, channelColour(channel), 1);
         }
     }
 }
 
-void drawSysEx(cairo_t* cr, const Picture& pic, const Lane& lane) {
+void drawSysEx(Canvas& cv, const Picture& pic, const Lane& lane) {
     const PictureLayout& L = pic.layout;
     for (size_t c = 0; c < pic.sysex.size(); ++c) {
         auto [family, count] = pic.sysex[c];
         if (count == 0) continue;
         // One message fills half the lane; many reach the top.
         double h = std::min(1.0, 0.5 + 0.1 * std::log2(static_cast<double>(count))) * lane.height;
-        fillRect(cr, L.plotLeft + static_cast<double>(c), lane.top + lane.height - h, 1, h, groupColour(family));
+        fillRect(cv, L.plotLeft + static_cast<double>(c), lane.top + lane.height - h, 1, h, groupColour(family));
     }
 }
 
-void drawLyrics(cairo_t* cr, const Picture& pic, const Lane& lane) {
+void drawLyrics(Canvas& cv, const Picture& pic, const Lane& lane) {
     const PictureLayout& L = pic.layout;
     uint32_t most = 0;
     for (uint32_t n : pic.lyrics) most = std::max(most, n);
@@ -326,79 +277,58 @@ void drawLyrics(cairo_t* cr, const Picture& pic, const Lane& lane) {
     for (size_t c = 0; c < pic.lyrics.size(); ++c) {
         if (pic.lyrics[c] == 0) continue;
         double h = std::max(2.0, (lane.height - 2) * pic.lyrics[c] / most);
-        fillRect(cr, L.plotLeft + static_cast<double>(c), lane.top + lane.height - h, 1, h, {0.55, 0.25, 0.65});
+        fillRect(cv, L.plotLeft + static_cast<double>(c), lane.top + lane.height - h, 1, h, {0.55, 0.25, 0.65});
     }
 }
 
-void drawLanes(cairo_t* cr, const Picture& pic) {
+void drawLanes(Canvas& cv, const Picture& pic) {
     const PictureLayout& L = pic.layout;
     for (const Lane& lane : L.lanes) {
-        cairo_save(cr);
-        cairo_rectangle(cr, L.plotLeft, lane.top, L.plotRight - L.plotLeft, lane.height);
-        cairo_clip(cr);
-        font(cr, 8);
+        cv.pushClip(L.plotLeft, lane.top, L.plotRight - L.plotLeft, lane.height);
+        font(cv, 8);
         switch (lane.kind) {
             case LaneKind::Tempo: break;
-            case LaneKind::Volume: drawController(cr, pic, lane, 0); break;
-            case LaneKind::Expression: drawController(cr, pic, lane, 1); break;
-            case LaneKind::Pan: drawController(cr, pic, lane, 2); break;
-            case LaneKind::Programs: markTexts(cr, L, pic.programs, lane.top, 2, 11, Ink, true); break;
-            case LaneKind::SysEx: drawSysEx(cr, pic, lane); break;
+            case LaneKind::Volume: drawController(cv, pic, lane, 0); break;
+            case LaneKind::Expression: drawController(cv, pic, lane, 1); break;
+            case LaneKind::Pan: drawController(cv, pic, lane, 2); break;
+            case LaneKind::Programs: markTexts(cv, L, pic.programs, lane.top, 2, 11, Ink, true); break;
+            case LaneKind::SysEx: drawSysEx(cv, pic, lane); break;
             case LaneKind::Texts:
-                markTexts(cr, L, pic.markers, lane.top + 1, 1, 0, Ink, false);
-                markTexts(cr, L, pic.chords, lane.top + 15, 1, 0, {0.05, 0.25, 0.65}, false);
+                markTexts(cv, L, pic.markers, lane.top + 1, 1, 0, Ink, false);
+                markTexts(cv, L, pic.chords, lane.top + 15, 1, 0, {0.05, 0.25, 0.65}, false);
                 break;
-            case LaneKind::Lyrics: drawLyrics(cr, pic, lane); break;
+            case LaneKind::Lyrics: drawLyrics(cv, pic, lane); break;
         }
-        cairo_restore(cr);
-        if (lane.kind == LaneKind::Tempo) drawTempo(cr, pic, lane);
+        cv.popClip();
+        if (lane.kind == LaneKind::Tempo) drawTempo(cv, pic, lane);
     }
 }
 
-void drawLegend(cairo_t* cr, const Picture& pic) {
+void drawLegend(Canvas& cv, const Picture& pic) {
     const PictureLayout& L = pic.layout;
-    font(cr, 9);
+    font(cv, 9);
     double x = 8, y = L.legendTop;
     for (const auto& [channel, name] : pic.legend) {
         if (x + 200 > L.width) {
             x = 8;
             y += 15;
         }
-        fillRect(cr, x, y + 2, 10, 10, channelColour(channel));
-        text(cr, x + 14, y + 11, strFormat("ch %i  ", channel + 1) + name, Ink);
+        fillRect(cv, x, y + 2, 10, 10, channelColour(channel));
+        text(cv, x + 14, y + 11, strFormat("ch %i  ", channel + 1) + name, Ink);
         x += 210;
     }
     if (!pic.sysex.empty()) {
         x = 8;
         y += 15;
-        text(cr, x, y + 11, "SysEx:", Ink);
+        text(cv, x, y + 11, "SysEx:", Ink);
         x += 44;
         for (int f = 0; f < static_cast<int>(SysExGroup::Count); ++f) {
             auto family = static_cast<SysExGroup>(f);
-            fillRect(cr, x, y + 2, 10, 10, groupColour(family));
-            text(cr, x + 14, y + 11, sysExGroupName(family), Ink);
-            x += 22 + textWidth(cr, sysExGroupName(family));
+            fillRect(cv, x, y + 2, 10, 10, groupColour(family));
+            text(cv, x + 14, y + 11, sysExGroupName(family), Ink);
+            x += 22 + textWidth(cv, sysExGroupName(family));
         }
     }
-}
-
-// Writes to a temporary file beside `path` and renames it, so a failed
-// write leaves nothing behind.
-bool finish(cairo_surface_t* surface, const std::string& temporary, const std::string& path, std::string& error) {
-    cairo_surface_finish(surface);
-    cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = cairo_status_to_string(status);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -410,64 +340,17 @@ Rgb groupColour(SysExGroup family) {
     return index < std::size(GroupColours) ? GroupColours[index] : GroupColours[std::size(GroupColours) - 1];
 }
 
-void drawPicture(cairo_t* cr, const Picture& pic) {
+void drawPicture(Canvas& cv, const Picture& pic) {
     const PictureLayout& L = pic.layout;
-    cairo_save(cr);
-    fillRect(cr, 0, 0, L.width, L.height, White);
-    for (const Lane& lane : L.lanes) laneFrame(cr, L, lane);
-    drawRollBackground(cr, pic);
-    drawSections(cr, pic);
-    drawBars(cr, pic);
-    drawCells(cr, pic);
-    drawLanes(cr, pic);
-    drawTitle(cr, pic);
-    drawLegend(cr, pic);
-    cairo_restore(cr);
-}
-
-bool savePicture(const Picture& pic, const std::string& path, std::string& error) {
-    std::optional<PictureFormat> format = pictureFormatOf(path);
-    if (!format) {
-        error = "the picture's name must end in .png, .svg or .pdf";
-        return false;
-    }
-    std::string temporary = path + strFormat(".%i.part", static_cast<int>(::getpid()));
-    const double w = pic.layout.width, h = pic.layout.height;
-    cairo_surface_t* surface = nullptr;
-    switch (*format) {
-        case PictureFormat::Png:
-            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pic.layout.width, pic.layout.height);
-            break;
-        case PictureFormat::Svg: surface = cairo_svg_surface_create(temporary.c_str(), w, h); break;
-        case PictureFormat::Pdf: surface = cairo_pdf_surface_create(temporary.c_str(), w, h); break;
-    }
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        error = cairo_status_to_string(cairo_surface_status(surface));
-        cairo_surface_destroy(surface);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    cairo_t* cr = cairo_create(surface);
-    drawPicture(cr, pic);
-    cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
-    if (drawn != CAIRO_STATUS_SUCCESS) {
-        error = cairo_status_to_string(drawn);
-        cairo_surface_destroy(surface);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (*format == PictureFormat::Png) {
-        cairo_status_t written = cairo_surface_write_to_png(surface, temporary.c_str());
-        if (written != CAIRO_STATUS_SUCCESS) {
-            error = written == CAIRO_STATUS_WRITE_ERROR ? std::string(std::strerror(errno ? errno : EIO))
-                                                        : cairo_status_to_string(written);
-            cairo_surface_destroy(surface);
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    return finish(surface, temporary, path, error);
+    fillRect(cv, 0, 0, L.width, L.height, White);
+    for (const Lane& lane : L.lanes) laneFrame(cv, L, lane);
+    drawRollBackground(cv, pic);
+    drawSections(cv, pic);
+    drawBars(cv, pic);
+    drawCells(cv, pic);
+    drawLanes(cv, pic);
+    drawTitle(cv, pic);
+    drawLegend(cv, pic);
 }
 
 }  // namespace seqlens::picture

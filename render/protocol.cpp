@@ -47,9 +47,16 @@ bool writeAll(int fd, const char* at, size_t size) {
 // Closing a copy of the descriptor reports what closing the file would
 // (file systems that write back on close do it on every close), while the
 // file stays open to be rolled back.
+// A file system without descriptor copies (node's, in the WebAssembly build)
+// refuses the copy of a file that is open all the same: there is nothing a
+// copy could report early then, and the close that ends the run still
+// reports its own.
 bool closeReportsNoError(int fd) {
     int copy = ::dup(fd);
-    if (copy < 0) return false;
+    if (copy < 0) {
+        struct stat open;
+        return ::fstat(fd, &open) == 0;
+    }
     return ::close(copy) == 0;
 }
 
@@ -417,6 +424,8 @@ private:
     std::vector<std::string> held_;
 };
 
+// A WebAssembly build without threads writes each block as it comes.
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 // Writes blocks of lines on a thread of its own, so that the system copies
 // blocks into the file while the next are formatted. Started by the first
 // full block: small sources never start it. The writer is used by one thread
@@ -497,6 +506,29 @@ private:
     bool stop_ = false;
     std::atomic<bool> failed_{false};
 };
+#else
+// Without threads (the WebAssembly build: a page gets them only with
+// cross-origin isolation, which a plain server or file:// does not give)
+// each block is written as it is handed on.
+class BlockWriter {
+public:
+    BlockWriter(LineWriter& out, bool crlf) : out_(out), crlf_(crlf) {}
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    void hand(std::string& block) {
+        if (crlf_) out_.writeCrLfLines(block);
+        else out_.writeLines(block);
+        block.clear();
+    }
+    void finish() {}
+    bool failed() const { return out_.failed(); }
+
+private:
+    LineWriter& out_;
+    const bool crlf_;
+};
+#endif
 
 // The output pass of a one-shot source: each event is formatted straight onto
 // the end of one large block of lines as the reader hands it on, and the

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test; makes the
-# Debian packages of that build and checks them (tests/package_test.sh; with
-# SEQLENS_TEST_INSTALL=1, as CI sets it, they are also installed and removed
-# again: only on a throwaway machine); then builds and runs the tests once
-# more with AddressSanitizer and UndefinedBehaviorSanitizer
-# (scripts/test-sanitized.sh, build-asan). SEQLENS_SKIP_SANITIZED=1 leaves
-# the last pass out. In a fresh clone on two cores both builds took 8.5
-# minutes (2026-12-15), the corpus sweep under the sanitizers another half
-# minute, the packages and their checks about a minute and a half more.
+# Builds everything with warnings as errors and runs every test (with
+# emscripten, node and chromium there, also the WebAssembly build, ctest
+# web_build: the library compiled once more by emcc, and the page's tests,
+# web/tests.cmake); makes the Debian packages of that build and checks them
+# (tests/package_test.sh; with SEQLENS_TEST_INSTALL=1, as CI sets it, they are
+# also installed and removed again: only on a throwaway machine); then builds
+# and runs the tests once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer (scripts/test-sanitized.sh, build-asan).
+# SEQLENS_SKIP_SANITIZED=1 leaves the last pass out. In a fresh clone on two
+# cores both builds took 8.5 minutes (2026-12-15), the corpus sweep under the
+# sanitizers another half minute, the packages and their checks about a
+# minute and a half more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

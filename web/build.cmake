@@ -1,0 +1,85 @@
+# The library-only build: included by CMakeLists.txt when SEQLENS_LIBRARY_ONLY
+# is on, after the analysis library is defined. With emscripten
+# (scripts/web.sh: emcmake cmake -DSEQLENS_LIBRARY_ONLY=ON) it makes
+#   seqlens-cli.js      the command-line tool for node (same arguments, same output)
+#   site/index.html     the page, with its module seqlens-web.js in one file
+# Without emscripten it builds the library and the picture without cairo only.
+
+# Exceptions are caught in this build too (emscripten turns them off unless asked).
+if(EMSCRIPTEN)
+  target_compile_options(seqlens_analysis PUBLIC -fexceptions)
+  target_link_options(seqlens_analysis PUBLIC -fexceptions)
+endif()
+
+# The picture: the model and the drawing, with the SVG backend; cairo's backend
+# stays out, and savePicture writes .svg only.
+file(GLOB SEQLENS_PICTURE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/picture/*.cpp)
+list(FILTER SEQLENS_PICTURE_SOURCES EXCLUDE REGEX "/cairo_[a-z_]*\\.cpp$")
+add_library(seqlens_picture STATIC ${SEQLENS_PICTURE_SOURCES})
+target_link_libraries(seqlens_picture PUBLIC seqlens_analysis)
+target_compile_options(seqlens_picture PRIVATE ${SEQLENS_WARNINGS})
+
+if(NOT EMSCRIPTEN)
+  return()
+endif()
+
+# CLI11 and rapidjson are header-only; emscripten looks in its own system
+# root only, so the build reaches Debian's copies through a folder holding
+# just links to them (not /usr/include, whose C library is not emscripten's).
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/system-headers)
+foreach(header CLI/CLI.hpp rapidjson/writer.h)
+  string(REGEX REPLACE "/.*" "" folder ${header})
+  find_path(SEQLENS_${folder}_INCLUDE ${header} PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(CREATE_LINK ${SEQLENS_${folder}_INCLUDE}/${folder} ${CMAKE_BINARY_DIR}/system-headers/${folder} SYMBOLIC)
+endforeach()
+
+# Node's module loader needs acorn from Debian's node packages when emcc links.
+set(CMAKE_CXX_LINK_EXECUTABLE "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${CMAKE_CXX_LINK_EXECUTABLE}")
+
+# Memory grows as a file needs it, up to what 32-bit WebAssembly can address;
+# the binary rides inside the .js (-sSINGLE_FILE), so one file is the module.
+set(SEQLENS_WASM_LINK -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sSINGLE_FILE=1 -O2)
+
+# The command-line tool under node: node's own file system (-sNODERAWFS), the
+# exit status of main. Its name ends in -module; seqlens-cli.js beside it
+# starts it with the node flags it needs.
+# The catalog reads on threads and live reads devices and signals: this build
+# has their stand-ins instead. The parts
+# of the tool without its command line (filters, JSON lines, what it says
+# about a source) are shared with the page's module.
+file(GLOB SEQLENS_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*.cpp)
+list(FILTER SEQLENS_CLI_SOURCES EXCLUDE REGEX "/(catalog_command|live_command|live_record|live_sequencer)\\.cpp$")
+set(SEQLENS_CLI_PARTS ${SEQLENS_CLI_SOURCES})
+list(FILTER SEQLENS_CLI_PARTS EXCLUDE REGEX "/(main|picture_command)\\.cpp$")
+list(FILTER SEQLENS_CLI_SOURCES INCLUDE REGEX "/(main|picture_command)\\.cpp$")
+add_library(seqlens_cli_parts STATIC ${SEQLENS_CLI_PARTS})
+target_include_directories(seqlens_cli_parts SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/system-headers)
+target_link_libraries(seqlens_cli_parts PUBLIC seqlens_analysis)
+target_compile_options(seqlens_cli_parts PRIVATE ${SEQLENS_WARNINGS})
+add_executable(seqlens-cli ${SEQLENS_CLI_SOURCES} ${CMAKE_SOURCE_DIR}/web/cli/catalog_without_threads.cpp
+               ${CMAKE_SOURCE_DIR}/web/cli/live_without_devices.cpp)
+set_target_properties(seqlens-cli PROPERTIES OUTPUT_NAME seqlens-cli-module SUFFIX .js)
+target_include_directories(seqlens-cli SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/system-headers)
+target_link_libraries(seqlens-cli PRIVATE seqlens_cli_parts seqlens_picture)
+target_compile_options(seqlens-cli PRIVATE ${SEQLENS_WARNINGS})
+target_link_options(seqlens-cli PRIVATE ${SEQLENS_WASM_LINK} -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+configure_file(${CMAKE_SOURCE_DIR}/web/seqlens-cli.js.in ${CMAKE_BINARY_DIR}/seqlens-cli.js @ONLY)
+
+# The page's module: the glue in web/ over the same library.
+file(GLOB SEQLENS_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.cpp)
+if(SEQLENS_WEB_SOURCES)
+  add_executable(seqlens-web ${SEQLENS_WEB_SOURCES})
+  set_target_properties(seqlens-web PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
+  target_include_directories(seqlens-web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/system-headers)
+  target_link_libraries(seqlens-web PRIVATE seqlens_cli_parts seqlens_picture)
+  target_compile_options(seqlens-web PRIVATE ${SEQLENS_WARNINGS})
+  target_link_options(seqlens-web PRIVATE ${SEQLENS_WASM_LINK} -sENVIRONMENT=web,worker,node -sMODULARIZE=1
+                      -sEXPORT_NAME=createSeqlens -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+                      "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','cwrap','UTF8ToString','HEAPU8']"
+                      "-sEXPORTED_FUNCTIONS=['_malloc','_free']")
+  # The page's own files go beside the module.
+  file(GLOB SEQLENS_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
+  add_custom_command(TARGET seqlens-web POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy ${SEQLENS_PAGE_FILES} ${CMAKE_BINARY_DIR}/site/
+                     COMMENT "The page's files into site/")
+endif()
