@@ -3,6 +3,7 @@
 // pianos and arranger keyboards record into their songs.
 #include "sysex/decoders.h"
 #include "sysex/keyboard_tables.h"
+#include "sysex/message_text.h"
 #include "sysex/row_writer.h"
 #include "sysex/sysex_decoder.h"
 
@@ -223,6 +224,29 @@ void decodeSharedChecks(SysExDecoder& d) {
     }
 }
 
+// b4 = 52: a file name after the bytes of its kind, for the kinds of the
+// table only; any other b4 = 52 message adds nothing.
+void decodeFileName(SysExDecoder& d) {
+    for (const NameMessage& kind : NameMessages) {
+        bool match = true;
+        for (int i = 0; i < NamePrefixBytes && match; ++i) match = d.byte(4 + i) == kind.prefix[i];
+        if (!match) continue;
+        const DataRun run = dataRun(d, FirstNameByte);
+        int32_t last = run.first - 1;
+        bool ended = false;
+        while (last < run.last && !ended) {
+            if (d.byte(last + 1) == 0x00) ended = true;
+            else ++last;
+        }
+        const std::string name = quotedBytes(d, run.first, last);
+        d.appendText(kind.text);
+        d.appendText(name.c_str());
+        if (run.cut && !ended) d.appendText(" ...");
+        d.noteParameter(kind.parameter, name);
+        return;
+    }
+}
+
 }  // namespace
 
 void decodeKeyboardMessage(SysExDecoder& d) {
@@ -257,6 +281,9 @@ void decodeKeyboardMessage(SysExDecoder& d) {
         break;
     case 0x51:
         decodeSharedChecks(d);
+        break;
+    case 0x52:
+        decodeFileName(d);
         break;
     default:
         break;

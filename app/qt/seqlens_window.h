@@ -68,6 +68,7 @@ public:
     void showStatus(const std::vector<std::string>& lines) override;
     void showText(Field field, const std::string& text) override;
     void refreshCheckBoxes() override;
+    void showGeneralMidiNames(bool chosen) override;
     void setFocus(int control) override;
     void endDialog(bool ok) override;
 
