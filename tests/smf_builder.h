@@ -35,6 +35,12 @@ public:
         data_.insert(data_.end(), bytes);
         return *this;
     }
+    // The same with the bytes in a vector.
+    Track& message(uint32_t delta, const Bytes& bytes) {
+        appendVarLen(data_, delta);
+        data_.insert(data_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
     // A meta event FF type len data.
     Track& meta(uint32_t delta, uint8_t type, const Bytes& payload) {
         appendVarLen(data_, delta);

@@ -1,0 +1,311 @@
+#include "reader/live_source.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <type_traits>
+
+#include "core/text.h"
+#include "events/channel_events.h"
+#include "events/rpn_events.h"
+#include "sysex/sysex_decoder.h"
+#include "sysex/sysex_event.h"
+
+namespace seqlens {
+
+std::string liveTimeText(int64_t micros) {
+    if (micros < 0) micros = 0;
+    int64_t millis = micros / 1000;
+    long long ms = static_cast<long long>(millis % 1000);
+    long long seconds = static_cast<long long>(millis / 1000 % 60);
+    long long minutes = static_cast<long long>(millis / 60000);
+    if (minutes < 60) return strFormat("%2.2lld:%2.2lld.%3.3lld", minutes, seconds, ms);
+    return strFormat("%lld:%2.2lld:%2.2lld.%3.3lld", minutes / 60, minutes % 60, seconds, ms);
+}
+
+// What is kept per MIDI channel, as a file's reader keeps it across tracks:
+// the bank in force, the last program, and the RPN and NRPN groups being
+// gathered with the controllers they link (parameter MSB, LSB, data MSB, LSB).
+struct LiveSource::ChannelState {
+    std::optional<BankProgram> bankHolder;
+    std::optional<BankProgram> lastProgram;
+    std::unique_ptr<CRpnEvent> rpn;
+    std::unique_ptr<CNrpnEvent> nrpn;
+    std::array<std::unique_ptr<CMidiEvent>, 4> rpnControllers;
+    std::array<std::unique_ptr<CMidiEvent>, 4> nrpnControllers;
+};
+
+LiveSource::LiveSource(const AnalysisEnvironment& env, size_t sysExBound)
+    : decoder_(std::make_unique<SysExDecoder>()),
+      stream_(sysExBound),
+      channels_(std::make_unique<std::array<ChannelState, 16>>()) {
+    ctx_.env = env;
+    ctx_.sourcePath = "live";
+    // SysEx messages are shown as a MIDI file's; every event stands at the
+    // start of the first bar, its line takes the live time instead.
+    ctx_.fileKind = FileKind::Midi;
+    ctx_.timeBase = TimeBase::fromDivision(0x03, 0xE8);
+    ctx_.decoder = decoder_.get();
+    sysEx_.reserve(256);
+}
+
+LiveSource::~LiveSource() { dropBuilt(); }
+
+void LiveSource::feed(std::span<const uint8_t> bytes, int64_t time, LiveItemSink& out) {
+    if (bytes.empty()) return;
+    if (!started_) {
+        started_ = true;
+        firstTime_ = time;
+    }
+    out_ = &out;
+    stream_.feed(bytes, time, *this);
+    out_ = nullptr;
+}
+
+void LiveSource::finish(LiveItemSink& out) {
+    out_ = &out;
+    stream_.finish(*this);
+    out_ = nullptr;
+}
+
+EventOrigin LiveSource::origin(const uint8_t* bytes, size_t length) const {
+    return {0, 0, bytes, static_cast<int32_t>(length), true, 0};
+}
+
+template <class E>
+E& LiveSource::build(const uint8_t* bytes, size_t length) {
+    static_assert(sizeof(E) <= sizeof room_ && alignof(E) <= alignof(std::max_align_t));
+    E* event = new (room_) E(ctx_, origin(bytes, length));
+    built_ = event;
+    return *event;
+}
+
+void LiveSource::dropBuilt() {
+    if (built_) built_->~CMidiEvent();
+    built_ = nullptr;
+}
+
+void LiveSource::handOn(CMidiEvent& event, const WireMessage& message, bool group) {
+    LiveItem item;
+    item.event = &event;
+    item.wire = message;
+    item.time = message.time - firstTime_;
+    item.group = group;
+    out_->item(item);
+}
+
+void LiveSource::message(const WireMessage& message) {
+    if (message.end == WireEnd::Stray) {
+        LiveItem item;
+        item.kind = LiveItemKind::Stray;
+        item.wire = message;
+        item.time = message.time - firstTime_;
+        out_->item(item);
+        return;
+    }
+    uint8_t status = message.bytes[0];
+    if (status == 0xF0) sysExMessage(message);
+    else if (status < 0xF0) channelMessage(message, status);
+    else systemMessage(message, status);
+}
+
+void LiveSource::channelMessage(const WireMessage& message, uint8_t status) {
+    const uint8_t* bytes = message.bytes.data();
+    size_t length = message.bytes.size();
+    ChannelState& state = (*channels_)[status & 15];
+    switch (status >> 4) {
+        case 0x8: handOn(build<CNoteOffEvent>(bytes, length), message); break;
+        case 0x9:
+            if (bytes[2] == 0) {
+                handOn(build<CNoteOffEvent>(bytes, length), message);
+            } else {
+                auto& note = build<CNoteOnEvent>(bytes, length);
+                if (state.lastProgram) note.bank = *state.lastProgram;
+                handOn(note, message);
+            }
+            break;
+        case 0xA: {
+            auto& touch = build<CAftertouchEvent>(bytes, length);
+            if (state.lastProgram) touch.bank = *state.lastProgram;
+            handOn(touch, message);
+            break;
+        }
+        case 0xB: {
+            // The controllers that an RPN or NRPN group links live as long as the group.
+            uint8_t number = bytes[1];
+            bool linked = number == 6 || number == 38 || (number >= 98 && number <= 101);
+            std::unique_ptr<CMidiEvent> owned;
+            CControlChangeEvent* event = nullptr;
+            if (linked) {
+                auto* made = new CControlChangeEvent(ctx_, origin(bytes, length));
+                owned.reset(made);
+                event = made;
+            } else {
+                event = &build<CControlChangeEvent>(bytes, length);
+            }
+            handOn(*event, message);
+            controller(*event, owned, message);
+            break;
+        }
+        case 0xC: {
+            auto& change = build<CProgramChangeEvent>(bytes, length);
+            if (!state.bankHolder) state.bankHolder = BankProgram::defaultsFor(status & 15);
+            state.bankHolder->program = change.byteAt(1);
+            change.bank = *state.bankHolder;
+            state.lastProgram = *state.bankHolder;
+            handOn(change, message);
+            break;
+        }
+        case 0xD: handOn(build<CChannelPressureEvent>(bytes, length), message); break;
+        default: handOn(build<CPitchWheelEvent>(bytes, length), message); break;
+    }
+    dropBuilt();
+}
+
+void LiveSource::controller(CControlChangeEvent& event, std::unique_ptr<CMidiEvent>& owned, const WireMessage& wire) {
+    ChannelState& state = (*channels_)[event.channel()];
+    auto holder = [&]() -> BankProgram& {
+        if (!state.bankHolder) state.bankHolder = BankProgram::defaultsFor(event.channel());
+        return *state.bankHolder;
+    };
+    // A group is begun by the first of its controllers; each slot keeps the
+    // controller it links (a later one of the same number replaces it).
+    auto link = [&](auto& group, auto& controllers, int slot, const CControlChangeEvent*& (*field)(CParameterNumberEvent&)) {
+        using Group = typename std::remove_reference_t<decltype(group)>::element_type;
+        if (!group) group = std::make_unique<Group>(ctx_, origin(&event.data()[0], 1));
+        field(*group) = &event;
+        controllers[static_cast<size_t>(slot)] = std::move(owned);
+    };
+    using Field = const CControlChangeEvent*& (*)(CParameterNumberEvent&);
+    static constexpr Field Slots[] = {
+        [](CParameterNumberEvent& g) -> const CControlChangeEvent*& { return g.parameterMsb; },
+        [](CParameterNumberEvent& g) -> const CControlChangeEvent*& { return g.parameterLsb; },
+        [](CParameterNumberEvent& g) -> const CControlChangeEvent*& { return g.dataMsb; },
+        [](CParameterNumberEvent& g) -> const CControlChangeEvent*& { return g.dataLsb; },
+    };
+    switch (event.controller()) {
+        case 0: holder().bankMsb = event.value(); return;
+        case 32: holder().bankLsb = event.value(); return;
+        case 99: link(state.nrpn, state.nrpnControllers, 0, Slots[0]); break;
+        case 98: link(state.nrpn, state.nrpnControllers, 1, Slots[1]); break;
+        case 101: link(state.rpn, state.rpnControllers, 0, Slots[0]); break;
+        case 100: link(state.rpn, state.rpnControllers, 1, Slots[1]); break;
+        case 6:
+        case 38: {
+            int slot = event.controller() == 6 ? 2 : 3;
+            // Data entry goes to the NRPN group first, as in a file.
+            if (state.nrpn && !Slots[slot](*state.nrpn)) link(state.nrpn, state.nrpnControllers, slot, Slots[slot]);
+            else if (state.rpn && !Slots[slot](*state.rpn)) link(state.rpn, state.rpnControllers, slot, Slots[slot]);
+            break;
+        }
+        default: return;
+    }
+    auto complete = [&](auto& group, auto& controllers) {
+        if (!group || !group->isComplete()) return;
+        handOn(*group, wire, true);
+        group.reset();
+        for (auto& controller : controllers) controller.reset();
+    };
+    complete(state.nrpn, state.nrpnControllers);
+    complete(state.rpn, state.rpnControllers);
+}
+
+void LiveSource::systemMessage(const WireMessage& message, uint8_t status) {
+    if (status == 0xFF) {
+        // System Reset: a file's FF begins a meta event, so no event class has it.
+        LiveItem item;
+        item.kind = LiveItemKind::Reset;
+        item.wire = message;
+        item.time = message.time - firstTime_;
+        out_->item(item);
+        return;
+    }
+    handOn(build<CSystemEvent>(message.bytes.data(), message.bytes.size()), message);
+    dropBuilt();
+    clock(message, status);
+}
+
+void LiveSource::clock(const WireMessage& message, uint8_t status) {
+    if (status == 0xFA || status == 0xFB) {
+        clockRunning_ = true;
+        clockCount_ = 0;
+        reportedBpm_ = 0;
+        return;
+    }
+    if (status == 0xFC) {
+        clockRunning_ = false;
+        return;
+    }
+    if (status != 0xF8 || !clockRunning_) return;
+    clocks_[clockCount_ % clocks_.size()] = message.time;
+    ++clockCount_;
+    // 24 clocks to the quarter note: the tempo of the last 24 of them.
+    if (clockCount_ < clocks_.size()) return;
+    int64_t first = clocks_[clockCount_ % clocks_.size()];
+    int64_t span = message.time - first;
+    if (span <= 0) return;
+    double bpm = 60.0e6 / static_cast<double>(span);
+    if (reportedBpm_ != 0 && std::fabs(bpm - reportedBpm_) < 0.5) return;
+    reportedBpm_ = bpm;
+    LiveItem item;
+    item.kind = LiveItemKind::ClockTempo;
+    item.wire = message;
+    item.time = message.time - firstTime_;
+    item.bpm = bpm;
+    out_->item(item);
+}
+
+void LiveSource::sysExMessage(const WireMessage& message) {
+    // As a MIDI file holds it: F0, the length of what follows, the rest.
+    size_t rest = message.bytes.size() - 1;
+    sysEx_.assign(1, 0xF0);
+    uint8_t field[10];
+    int n = 0;
+    uint64_t value = rest;
+    do {
+        field[n++] = static_cast<uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value > 0);
+    while (n > 0) {
+        --n;
+        sysEx_.push_back(static_cast<uint8_t>(field[n] | (n > 0 ? 0x80 : 0)));
+    }
+    sysEx_.insert(sysEx_.end(), message.bytes.begin() + 1, message.bytes.end());
+    auto* event = new SysExEvent(ctx_, origin(sysEx_.data(), sysEx_.size()));
+    std::unique_ptr<CMidiEvent> owned(event);
+    handOn(*event, message);
+}
+
+void LiveSource::appendLine(const LiveItem& item, std::string& out) {
+    std::string time = liveTimeText(item.time);
+    switch (item.kind) {
+        case LiveItemKind::Event: {
+            size_t start = out.size();
+            item.event->appendLine(ctx_, out);
+            if (stamp_.empty()) stamp_ = item.event->timeText() + '\t';
+            if (out.compare(start, stamp_.size(), stamp_) == 0) out.replace(start, stamp_.size() - 1, time);
+            if (item.wire.end == WireEnd::CutShort) out += "\t(cut short)";
+            else if (item.wire.end == WireEnd::CutAtBound)
+                appendFormat(out, "\t(cut at %zu bytes)", item.wire.bytes.size());
+            return;
+        }
+        case LiveItemKind::Stray:
+            out += time;
+            out += "\tStray bytes\t";
+            for (size_t i = 0; i < item.wire.bytes.size(); ++i) {
+                if (i > 0) out += ' ';
+                appendFormat(out, "%2.2X", item.wire.bytes[i]);
+            }
+            return;
+        case LiveItemKind::Reset:
+            out += time;
+            out += "\t\"SystemReset\"\t";
+            return;
+        case LiveItemKind::ClockTempo:
+            out += time;
+            appendFormat(out, "\tClock tempo\t%.1f BPM", item.bpm);
+            return;
+    }
+}
+
+}  // namespace seqlens
