@@ -224,27 +224,32 @@ void decodeSharedChecks(SysExDecoder& d) {
     }
 }
 
-// b4 = 52: a file name after the bytes of its kind, for the kinds of the
-// table only; any other b4 = 52 message adds nothing.
-void decodeFileName(SysExDecoder& d) {
+// The kind of a b4 = 52 message in the table of name messages; null for
+// every other.
+const NameMessage* findNameMessage(const SysExDecoder& d) {
     for (const NameMessage& kind : NameMessages) {
         bool match = true;
         for (int i = 0; i < NamePrefixBytes && match; ++i) match = d.byte(4 + i) == kind.prefix[i];
-        if (!match) continue;
-        const DataRun run = dataRun(d, FirstNameByte);
-        int32_t last = run.first - 1;
-        bool ended = false;
-        while (last < run.last && !ended) {
-            if (d.byte(last + 1) == 0x00) ended = true;
-            else ++last;
-        }
-        const std::string name = quotedBytes(d, run.first, last);
-        d.appendText(kind.text);
-        d.appendText(name.c_str());
-        if (run.cut && !ended) d.appendText(" ...");
-        d.noteParameter(kind.parameter, name);
-        return;
+        if (match) return &kind;
     }
+    return nullptr;
+}
+
+// b4 = 52: the file name after the bytes of its kind, for the kinds of the
+// table only; any other b4 = 52 message adds nothing.
+void decodeFileName(SysExDecoder& d) {
+    const NameMessage* kind = findNameMessage(d);
+    if (!kind) return;
+    const DataRun run = dataRun(d, FirstNameByte);
+    // The name ends before its 00, or with the message.
+    int32_t last = run.first - 1;
+    while (last < run.last && d.byte(last + 1) != 0x00) ++last;
+    const bool ended = last < run.last;
+    const std::string name = quotedBytes(d, run.first, last);
+    d.appendText(kind->text);
+    d.appendText(name.c_str());
+    if (run.cut && !ended) d.appendText(" ...");
+    d.noteParameter(kind->parameter, name);
 }
 
 }  // namespace

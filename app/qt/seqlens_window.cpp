@@ -496,7 +496,8 @@ void SeqlensWindow::setWorking(bool working, const QString& what) {
     working_ = working;
     // A source is never used by two threads: what reaches it waits.
     for (int number : {Control::SourcePicker, Control::ProtocolPicker, Control::InstrumentPicker,
-                       Control::GeneralMidiNames, Control::EffectPicker, static_cast<int>(Field::Protocol), Control::Run, Control::Exit})
+                       Control::GeneralMidiNames, Control::EffectPicker, static_cast<int>(Field::Protocol),
+                       Control::Run, Control::Exit})
         if (QWidget* widget = control(number)) widget->setEnabled(!working);
     workLabel_->setText(what);
     progress_->setValue(0);
