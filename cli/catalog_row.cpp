@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "events/meta_events.h"
 #include "reader/source.h"
 #include "refdata/gm_names.h"
+#include "sysex/sysex_family.h"
 
 namespace seqlens {
 namespace {
@@ -188,28 +190,6 @@ const char* kindName(FileKind kind) {
     }
 }
 
-// Number of a SysEx message class, by the bytes after F0.
-enum SysExClass { XgClass, GsClass, UniversalClass, KeyboardClass, OtherClass };
-
-SysExClass sysExClass(const CMidiEvent& event, FileKind kind) {
-    // After F0, and in a MIDI file after the length field too.
-    int32_t i = 1;
-    if (kind != FileKind::SysExBank) {
-        while (i < event.length() && (event.byteAt(i) & 0x80)) ++i;
-        ++i;
-    }
-    uint8_t id = event.byteAt(i), second = event.byteAt(i + 1), third = event.byteAt(i + 2);
-    if (id == 0x7E || id == 0x7F) return UniversalClass;
-    if (id == 0x41 && third == 0x42) return GsClass;
-    if (id == 0x43) {
-        uint8_t type = second & 0xF0;
-        if ((type == 0x00 || type == 0x10 || type == 0x20) && third == 0x4C) return XgClass;
-        // Yamaha keyboard messages: start/stop, keyboard, style type and style control.
-        if (second == 0x60 || second == 0x73 || second == 0x76 || second == 0x7E) return KeyboardClass;
-    }
-    return OtherClass;
-}
-
 std::string number(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", value);
@@ -230,7 +210,7 @@ std::string bankProgramText(const BankProgram& bank) {
 // Watches the events of a run as they are read: the run keeps none of them.
 class EventFacts final : public EventConsumer {
 public:
-    explicit EventFacts(const SourceContext& ctx) : ctx_(ctx) {}
+    EventFacts() = default;
 
     bool consume(CMidiEvent& event) override {
         if (events_++ == 0 && event.length() >= 10 && std::memcmp(event.data(), "MThd", 4) == 0)
@@ -243,18 +223,28 @@ public:
     std::optional<int32_t> format() const { return format_; }
 
     void see(const CMidiEvent& event) {
-        uint32_t category = event.categoryMask();
-        if (category & Category::SysEx) ++classes_[sysExClass(event, ctx_.fileKind)];
-        // The casts only for the few kinds that can be one of these (a cast costs a lookup).
-        if (!(category & (Category::ProgramChange | Category::MetaGroup))) return;
-        if (const auto* change = dynamic_cast<const CProgramChangeEvent*>(&event)) {
-            const BankProgram& b = change->bank;
-            (b.isPercussion() ? kits_ : programs_).insert({std::max(b.bankMsb, 0), b.bankLsb, b.program});
-        } else if (const auto* meter = dynamic_cast<const CTimeSignatureEvent*>(&event)) {
-            if (meter_.empty())
-                meter_ = std::to_string(meter->newNumerator()) + "/" + std::to_string(meter->newDenominator());
-        } else if (const auto* key = dynamic_cast<const CKeySignatureEvent*>(&event); key && key_.empty()) {
-            key_ = key->keyText();  // as the protocol line names it ("key Em")
+        switch (event.kind()) {
+            case EventKind::SysEx: {
+                std::optional<CatalogSysExColumn> column = catalogSysExColumn(sysExFamily(event.body()));
+                if (column) ++columns_[static_cast<size_t>(*column)];
+                return;
+            }
+            case EventKind::ProgramChange: {
+                const BankProgram& b = static_cast<const CProgramChangeEvent&>(event).bank;
+                (b.isPercussion() ? kits_ : programs_).insert({std::max(b.bankMsb, 0), b.bankLsb, b.program});
+                return;
+            }
+            case EventKind::TimeSignature: {
+                const auto& meter = static_cast<const CTimeSignatureEvent&>(event);
+                if (meter_.empty())
+                    meter_ = std::to_string(meter.newNumerator()) + "/" + std::to_string(meter.newDenominator());
+                return;
+            }
+            case EventKind::KeySignature:
+                // As the protocol line names it ("key Em").
+                if (key_.empty()) key_ = static_cast<const CKeySignatureEvent&>(event).keyText();
+                return;
+            default: return;
         }
     }
 
@@ -262,10 +252,8 @@ public:
         auto field = [&row](std::string_view name) -> std::string& { return row.fields[catalogColumn(name)]; };
         field("time_signature") = meter_;
         field("key") = key_;
-        field("xg_sysex") = std::to_string(classes_[XgClass]);
-        field("gs_sysex") = std::to_string(classes_[GsClass]);
-        field("universal_sysex") = std::to_string(classes_[UniversalClass]);
-        field("keyboard_sysex") = std::to_string(classes_[KeyboardClass]);
+        for (size_t i = 0; i < columns_.size(); ++i)
+            field(CatalogSysExColumnNames[i]) = std::to_string(columns_[i]);
         std::string list;
         for (const auto& [msb, lsb, program] : programs_) {
             if (!list.empty()) list += ";";
@@ -285,10 +273,9 @@ public:
 
 private:
     using Triple = std::tuple<int32_t, int32_t, int32_t>;
-    const SourceContext& ctx_;  // the kind is known once the reading has begun
     uint64_t events_ = 0;
     std::optional<int32_t> format_;
-    int32_t classes_[OtherClass + 1] = {};
+    std::array<int32_t, CatalogSysExColumnNames.size()> columns_{};
     std::set<Triple> programs_, kits_;
     std::string meter_, key_;
 };
@@ -336,6 +323,26 @@ bool loadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
 }
 
 }  // namespace
+
+std::optional<CatalogSysExColumn> catalogSysExColumn(SysExFamily family) {
+    switch (family) {
+        case SysExFamily::UniversalNonRealTime:
+        case SysExFamily::UniversalRealTime: return CatalogSysExColumn::Universal;
+        case SysExFamily::Roland: return CatalogSysExColumn::Gs;
+        case SysExFamily::XgBulkDump:
+        case SysExFamily::XgParameter:
+        case SysExFamily::XgEffect:
+        case SysExFamily::XgVocalHarmony:
+        case SysExFamily::XgDumpRequest: return CatalogSysExColumn::Xg;
+        case SysExFamily::KeyboardStartStop:
+        case SysExFamily::Keyboard:
+        case SysExFamily::StyleType:
+        case SysExFamily::StyleControl: return CatalogSysExColumn::Keyboard;
+        case SysExFamily::YamahaOther:
+        case SysExFamily::Other: break;
+    }
+    return std::nullopt;
+}
 
 std::optional<PlayingTime> playingTime(const uint8_t* bytes, size_t size) {
     if (size < 14 || std::memcmp(bytes, "MThd", 4) != 0) return std::nullopt;
@@ -445,7 +452,7 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
     // The protocol first, with its own filters; then every event, for the
     // facts a full protocol would show.
     SummaryCatcher summary;
-    EventFacts facts(ctx);
+    EventFacts facts;
     AnalysisOptions full = fullProtocolOptions();
     full.watcher = &facts;
     bool done = true;

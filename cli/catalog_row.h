@@ -3,6 +3,7 @@
 // CSV or as a JSON line.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "render/protocol.h"
+#include "sysex/sysex_family.h"
 
 namespace seqlens {
 
@@ -43,6 +45,13 @@ constexpr size_t catalogColumn(std::string_view name) {
         if (name == CatalogColumns[i].name) return i;
     return CatalogColumnCount;
 }
+
+// The SysEx columns, in the order of CatalogSysExColumnNames.
+enum class CatalogSysExColumn : uint8_t { Xg, Gs, Universal, Keyboard };
+inline constexpr std::array<const char*, 4> CatalogSysExColumnNames = {"xg_sysex", "gs_sysex", "universal_sysex",
+                                                                       "keyboard_sysex"};
+// The column that counts a SysEx message of `family`; none for a family no column counts.
+std::optional<CatalogSysExColumn> catalogSysExColumn(SysExFamily family);
 
 // A file picked for the catalog: the path shown in its row and the path of
 // its protocol below the protocols folder (without ".txt").

@@ -19,6 +19,7 @@
 #include "render/summary.h"
 #include "sysex/manufacturers.h"
 #include "sysex/sysex_decoder.h"
+#include "sysex/sysex_family.h"
 
 namespace seqlens {
 namespace {
@@ -53,27 +54,29 @@ struct ByteText {
 using Buffer = rapidjson::StringBuffer;
 using Writer = rapidjson::Writer<Buffer, ByteText, rapidjson::UTF8<>>;
 
-// The SysEx families the decoders tell apart, by the bytes after F0.
-const char* sysExFamily(const uint8_t* body, int32_t count) {
-    auto at = [&](int32_t i) -> uint8_t { return i < count ? body[i] : 0; };
-    switch (at(0)) {
-        case 0x7E:
-        case 0x7F: return "universal";
-        case 0x41: return "gs";
-        case 0x43: break;
-        default: return "other";
-    }
-    // Yamaha: byte 2 is the kind of message and the device number.
-    if (at(1) == 0x73) return "keyboard";
-    if (at(1) == 0x7E) return "style";
-    uint8_t kind = at(1) & 0xF0;
-    if ((kind == 0x00 || kind == 0x10 || kind == 0x20) && at(2) == 0x4C) {
-        if (kind == 0x10 && (at(3) == 0x02 || at(3) == 0x03)) return "xg_effect";
-        if (kind == 0x10 && at(3) == 0x04) return "vocal_harmony";
-        return "xg";
+}  // namespace
+
+const char* jsonSysExFamily(SysExFamily family) {
+    switch (family) {
+        case SysExFamily::UniversalNonRealTime:
+        case SysExFamily::UniversalRealTime: return "universal";
+        case SysExFamily::Roland: return "gs";
+        case SysExFamily::XgBulkDump:
+        case SysExFamily::XgParameter:
+        case SysExFamily::XgDumpRequest: return "xg";
+        case SysExFamily::XgEffect: return "xg_effect";
+        case SysExFamily::XgVocalHarmony: return "vocal_harmony";
+        case SysExFamily::KeyboardStartStop:
+        case SysExFamily::Keyboard: return "keyboard";
+        case SysExFamily::StyleType:
+        case SysExFamily::StyleControl: return "style";
+        case SysExFamily::YamahaOther:
+        case SysExFamily::Other: break;
     }
     return "other";
 }
+
+namespace {
 
 const char* manufacturerText(uint8_t id) {
     switch (id) {
@@ -159,7 +162,7 @@ private:
     }
 
     void fields(const CMidiEvent& e);
-    void channelFields(const CMidiEvent& e, int16_t type);
+    void channelFields(const CMidiEvent& e);
     void metaFields(const CMetaEvent& e);
     void sysExFields(const CMidiEvent& e);
     void noteFields(const CMidiEvent& e);
@@ -182,14 +185,11 @@ private:
 
 void JsonLines::fields(const CMidiEvent& e) {
     text("kind", jsonKindName(e));
-    int16_t type = e.kindCode();
-    if (type == KindCode::Meta) {
-        metaFields(static_cast<const CMetaEvent&>(e));
-        return;
-    }
-    if (type == KindCode::FileHeader || type == KindCode::ChunkHeader) {
+    const EventKindRecord* row = e.kindRow();
+    if (!row) return;
+    if (row->chunkId) {
         text("chunk", std::string_view(reinterpret_cast<const char*>(e.data()), e.length() < 4 ? 0 : 4));
-        if (type == KindCode::FileHeader) {
+        if (e.kind() == EventKind::MThd) {
             const auto& header = static_cast<const CMThdEvent&>(e);
             number("format", e.byteAt(8) * 256 + e.byteAt(9));
             number("tracks", header.numberOfTracks());
@@ -197,38 +197,40 @@ void JsonLines::fields(const CMidiEvent& e) {
         }
         return;
     }
-    if (type == KindCode::ControlChange) {
-        // An RPN or NRPN: the controllers gathered into one parameter change.
-        if (const auto* group = dynamic_cast<const CParameterNumberEvent*>(&e)) {
-            bool registered = dynamic_cast<const CRpnEvent*>(group) != nullptr;
-            number("channel", group->channel() + 1);
+    if (row->metaKind) {
+        metaFields(static_cast<const CMetaEvent&>(e));
+        return;
+    }
+    switch (e.kind()) {
+        case EventKind::Rpn:
+        case EventKind::Nrpn: {
+            // The controllers gathered into one parameter change.
+            const auto& group = static_cast<const CParameterNumberEvent&>(e);
+            bool registered = e.kind() == EventKind::Rpn;
+            number("channel", group.channel() + 1);
             text("parameter_type", registered ? "rpn" : "nrpn");
-            number("parameter", group->parameterNumber());
-            number("value", group->dataValue());
+            number("parameter", group.parameterNumber());
+            number("value", group.dataValue());
             InstrumentDefinitionFile* names = definition();
             if (names && names->namesParameters()) {
-                std::string name = registered
-                                       ? names->LookupRpnName(group->parameterNumber(), quiet_)
-                                       : names->LookupNrpnName(group->parameterNumber(), quiet_);
+                std::string name = registered ? names->LookupRpnName(group.parameterNumber(), quiet_)
+                                              : names->LookupNrpnName(group.parameterNumber(), quiet_);
                 text("parameter_name", name);
             }
             return;
         }
-    }
-    if (type >= 3 && type <= 9) {
-        channelFields(e, type);
-        return;
-    }
-    if (type == KindCode::SysEx) {
-        sysExFields(e);
-        return;
-    }
-    if (type >= 11 && type <= 20) {
-        // System common and real-time: the status byte and its value.
-        const auto& system = static_cast<const CSystemEvent&>(e);
-        number("status", system.status());
-        if (system.status() == 0xF2) number("value", e.byteAt(1) + e.byteAt(2) * 128);
-        else if (system.status() == 0xF1 || system.status() == 0xF3) number("value", e.byteAt(1));
+        case EventKind::SysEx: sysExFields(e); return;
+        case EventKind::System: {
+            // System common and real-time: the status byte and its value.
+            const auto& system = static_cast<const CSystemEvent&>(e);
+            number("status", system.status());
+            if (system.status() == 0xF2) number("value", e.byteAt(1) + e.byteAt(2) * 128);
+            else if (system.status() == 0xF1 || system.status() == 0xF3) number("value", e.byteAt(1));
+            return;
+        }
+        default:
+            if (row->channelKind) channelFields(e);
+            return;
     }
 }
 
@@ -240,15 +242,15 @@ void JsonLines::noteFields(const CMidiEvent& e) {
     text("note_name", name);
 }
 
-void JsonLines::channelFields(const CMidiEvent& e, int16_t type) {
+void JsonLines::channelFields(const CMidiEvent& e) {
     number("channel", e.channel() + 1);
     InstrumentDefinitionFile* names = definition();
-    switch (type) {
-        case 3:
+    switch (e.kind()) {
+        case EventKind::NoteOff:
             noteFields(e);
             number("velocity", e.byteAt(2));
             return;
-        case 4: {
+        case EventKind::NoteOn: {
             noteFields(e);
             number("velocity", e.byteAt(2));
             const auto& on = static_cast<const CNoteOnEvent&>(e);
@@ -259,18 +261,18 @@ void JsonLines::channelFields(const CMidiEvent& e, int16_t type) {
             }
             return;
         }
-        case 5:
+        case EventKind::Aftertouch:
             noteFields(e);
             number("value", e.byteAt(2));
             return;
-        case 6: {
+        case EventKind::ControlChange: {
             int controller = e.byteAt(1);
             number("controller", controller);
             if (controller < 128) text("controller_name", afterNumber(controllerName(controller)));
             number("value", e.byteAt(2));
             return;
         }
-        case 7: {
+        case EventKind::ProgramChange: {
             const BankProgram& bank = static_cast<const CProgramChangeEvent&>(e).bank;
             number("program", e.byteAt(1));
             if (bank.bankMsb >= 0) {
@@ -287,8 +289,8 @@ void JsonLines::channelFields(const CMidiEvent& e, int16_t type) {
             }
             return;
         }
-        case 8: number("value", e.byteAt(1)); return;
-        case 9: number("value", (e.byteAt(2) - 64) * 128 + e.byteAt(1)); return;
+        case EventKind::ChannelPressure: number("value", e.byteAt(1)); return;
+        case EventKind::PitchWheel: number("value", (e.byteAt(2) - 64) * 128 + e.byteAt(1)); return;
         default: return;
     }
 }
@@ -341,27 +343,21 @@ void JsonLines::metaFields(const CMetaEvent& e) {
 }
 
 void JsonLines::sysExFields(const CMidiEvent& e) {
-    // The message from F0: in a MIDI file without the length field after F0.
-    int32_t i = 1;
-    if (ctx_.fileKind != FileKind::SysExBank) {
-        while (i < e.length() && (e.byteAt(i) & 0x80)) ++i;
-        ++i;
-    }
-    const uint8_t* body = e.data() + (i < e.length() ? i : e.length());
-    int32_t count = i < e.length() ? e.length() - i : 0;
-    uint8_t id = count > 0 ? body[0] : 0;
+    std::span<const uint8_t> body = e.body();
+    uint8_t id = body.empty() ? 0 : body[0];
     text("manufacturer", manufacturerText(id));
     number("manufacturer_id", id);
-    text("family", sysExFamily(body, count));
+    text("family", jsonSysExFamily(sysExFamily(body)));
     const SysExDecoder* decoder = source_.sysExDecoder();
     if (fresh_ && decoder && !decoder->parameterName().empty()) {
         text("parameter", decoder->parameterName());
         text("value_text", decoder->parameterValue());
     }
+    // The message from F0: in a MIDI file without the length field after F0.
     key("bytes");
     json_.StartArray();
     json_.Uint(0xF0);
-    for (int32_t k = 0; k < count; ++k) json_.Uint(body[k]);
+    for (uint8_t b : body) json_.Uint(b);
     json_.EndArray();
 }
 

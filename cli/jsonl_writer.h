@@ -7,10 +7,14 @@
 #include <string>
 
 #include "render/protocol.h"
+#include "sysex/sysex_family.h"
 
 namespace seqlens {
 
 class CMidiSource;
+
+// The "family" field of a SysEx message: the schema's eight values.
+const char* jsonSysExFamily(SysExFamily family);
 
 // Writes the objects for `source` under `options` to `out` (lines end in LF,
 // or CR LF with `crlf`). The source must have been read with

@@ -231,15 +231,22 @@ bool TimeStamp::laterThan(const TimeStamp& other) const {
 }
 
 CMidiEvent::CMidiEvent(SourceContext& ctx, const EventOrigin& origin)
-    : statusInFile_(origin.statusInFile ? 1 : 0),
+    : kind_(static_cast<uint32_t>(origin.kind) & 63),
+      statusInFile_(origin.statusInFile ? 1 : 0),
       length_(origin.length < 0 ? 0 : origin.length),
       filePosition_(origin.filePosition) {
+    const int32_t bodyStart = origin.bodyStart < 0 ? 0 : origin.bodyStart < length_ ? origin.bodyStart : length_;
+    const bool farBody = static_cast<uint32_t>(bodyStart) >= FarBody;  // then the bytes are on the heap
+    bodyStart_ = farBody ? FarBody : static_cast<uint32_t>(bodyStart);
     const uint8_t* bytes = origin.bytes;
     if (length_ <= InlineBytes) {
         // A channel message of a few bytes: copied byte by byte, cheaper than a call.
         for (int32_t i = 0; i < length_; ++i) bytes_.inline_[i] = bytes ? bytes[i] : 0;
     } else {
-        bytes_.heap = new uint8_t[static_cast<size_t>(length_)];
+        const size_t front = farBody ? sizeof(int32_t) : 0;
+        uint8_t* block = new uint8_t[front + static_cast<size_t>(length_)];
+        if (farBody) std::memcpy(block, &bodyStart, sizeof bodyStart);
+        bytes_.heap = block + front;
         if (bytes)
             std::memcpy(bytes_.heap, bytes, static_cast<size_t>(length_));
         else
@@ -253,8 +260,15 @@ CMidiEvent::CMidiEvent(SourceContext& ctx, const EventOrigin& origin)
 }
 
 CMidiEvent::~CMidiEvent() {
-    if (length_ > InlineBytes) delete[] bytes_.heap;
+    if (length_ > InlineBytes) delete[] (bytes_.heap - (bodyStart_ == FarBody ? sizeof(int32_t) : 0));
     dropLine();
+}
+
+int32_t CMidiEvent::bodyStart() const {
+    if (bodyStart_ != FarBody) return static_cast<int32_t>(bodyStart_);
+    int32_t start;
+    std::memcpy(&start, bytes_.heap - sizeof start, sizeof start);
+    return start;
 }
 
 void CMidiEvent::dropLine() {
@@ -388,76 +402,17 @@ void CMidiEvent::appendHexDump(std::string& hex) const {
     hex.append(line, static_cast<size_t>(at - line));
 }
 
-namespace {
-
-// The row of each meta type byte below 0x80 (-1: no kind), made from the table
-// once at compile time: the output pass asks for every meta event's bits.
-constexpr std::array<int8_t, 128> MetaRows = [] {
-    std::array<int8_t, 128> rows{};
-    rows.fill(-1);
-    for (size_t i = 0; i < EventKinds.size(); ++i)
-        if (EventKinds[i].metaType >= 0) rows[static_cast<size_t>(EventKinds[i].metaType)] = static_cast<int8_t>(i);
-    return rows;
-}();
-
-const EventKindRecord* metaRow(uint8_t type) {
-    int8_t row = type < MetaRows.size() ? MetaRows[type] : -1;
-    return row < 0 ? nullptr : &EventKinds[static_cast<size_t>(row)];
-}
-
-}  // namespace
-
 CMetaEvent::CMetaEvent(SourceContext& ctx, const EventOrigin& origin)
     : CMidiEvent(ctx, origin) {
     ++ctx.summary.metaEvents;
-}
-
-uint32_t CMetaEvent::categoryMask() const {
-    const EventKindRecord* row = metaRow(metaType());
-    return row ? row->category : 0;
-}
-
-uint32_t CMetaEvent::metaKind() const {
-    const EventKindRecord* row = metaRow(metaType());
-    return row ? row->metaKind : 0;
-}
-
-int16_t CMetaEvent::metaKindCode() const {
-    const EventKindRecord* row = metaRow(metaType());
-    return row ? metaKindCodeOf(*row) : int16_t{-1};
-}
-
-int32_t CMetaEvent::payloadOffset() const {
-    int32_t i = 2;
-    while (i < length() && (data()[i] & 0x80)) ++i;
-    ++i;  // the last byte of the length field
-    return i < length() ? i : length();
-}
-
-int32_t CMetaEvent::payloadLength() const {
-    int32_t n = length() - payloadOffset();
-    return n < PayloadLimit ? n : PayloadLimit;
 }
 
 std::string CMetaEvent::payloadText() const {
     return std::string(reinterpret_cast<const char*>(payload()), static_cast<size_t>(payloadLength()));
 }
 
-const EventKindRecord* eventKindOf(const CMidiEvent& event) {
-    const uint32_t category = event.categoryMask();
-    if (category == 0) return nullptr;
-    // Meta events carry a meta code; the chunk headers, which share End of
-    // Track's bits, carry none and are told apart by their chunk id.
-    const bool chunkHeader = category == Category::EndOfTrack && event.metaKindCode() < 0;
-    for (const EventKindRecord& row : EventKinds) {
-        if (row.category != category || (row.chunkId != nullptr) != chunkHeader) continue;
-        if (!chunkHeader || (event.length() >= 4 && std::memcmp(event.data(), row.chunkId, 4) == 0)) return &row;
-    }
-    return nullptr;
-}
-
 std::string_view jsonKindName(const CMidiEvent& event) {
-    const EventKindRecord* row = eventKindOf(event);
+    const EventKindRecord* row = event.kindRow();
     return row ? row->json : std::string_view();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,10 @@ inline LineBuilder& putTime(LineBuilder& line, const TimeStamp& time) {
 }
 
 // Where an event comes from: its offset in the file, its bytes, whether its
-// status byte was in the file (not running status), and its tick count with
-// the bar offset (frame count) the reader hands on.
+// status byte was in the file (not running status), its tick count with the
+// bar offset (frame count) the reader hands on, its kind, and where the body
+// of a SysEx or meta event begins in its bytes (after F0 or FF tt and the
+// length field; 0 for an event without a body).
 struct EventOrigin {
     uint32_t filePosition = 0;
     int32_t ticks = 0;
@@ -33,6 +36,8 @@ struct EventOrigin {
     int32_t length = 0;
     bool statusInFile = true;
     int32_t barOffset = 0;
+    EventKind kind = EventKind::None;
+    int32_t bodyStart = 0;
 };
 
 class CMidiEvent {
@@ -70,16 +75,34 @@ public:
     virtual int16_t keyNumber() const { return 1; }
     virtual bool usesDrumBank() const { return false; }
 
-    // Classification for the filters (the bits of its row in EventKinds).
-    virtual uint32_t categoryMask() const { return 0; }
-    virtual uint32_t channelBits() const { return 0; }
-    virtual uint32_t metaKind() const { return 0; }
-    virtual int16_t kindCode() const { return KindCode::None; }
-    virtual int16_t metaKindCode() const { return -1; }
-    virtual int16_t channel() const { return -1; }
+    // The kind the reader read, and what its row in EventKinds says: the
+    // bits the filters choose by, the codes, the channel of a channel message.
+    EventKind kind() const { return static_cast<EventKind>(kind_); }
+    // The row of the event's kind, or null for an event of no kind.
+    const EventKindRecord* kindRow() const { return findKind(kind()); }
+    uint32_t categoryMask() const { return row().category; }
+    uint32_t channelBits() const {
+        const EventKindRecord& r = row();
+        return r.channelKind ? ChannelBit(byteAt(0)) | r.channelKind : 0;
+    }
+    uint32_t metaKind() const { return row().metaKind; }
+    int16_t kindCode() const { return kindCodeOf(kind(), byteAt(0)); }
+    // The meta code of a meta event (22 and up); -1 for every other event,
+    // the chunk headers too, which share End of Track's bits.
+    int16_t metaKindCode() const { return row().chunkId ? int16_t{-1} : metaKindCodeOf(row()); }
+    // 0..15 for a channel message, else -1.
+    int16_t channel() const { return row().channelKind ? static_cast<int16_t>(byteAt(0) & 15) : int16_t{-1}; }
 
+    // The bytes as the file holds them (a SysEx or meta event with its length field).
     const uint8_t* data() const { return length_ > InlineBytes ? bytes_.heap : bytes_.inline_; }
     int32_t length() const { return length_; }
+    std::span<const uint8_t> bytes() const { return {data(), static_cast<size_t>(length_)}; }
+    // The body of a SysEx or meta event: the bytes after F0 or FF tt and the
+    // length field, as many as the file holds. Empty for every other event.
+    std::span<const uint8_t> body() const {
+        int32_t start = bodyStart();
+        return start > 0 ? bytes().subspan(static_cast<size_t>(start)) : std::span<const uint8_t>();
+    }
     // Byte `i` of the event, 0 past its end.
     uint8_t byteAt(int32_t i) const { return i >= 0 && i < length_ ? data()[i] : 0; }
     uint32_t filePosition() const { return filePosition_; }
@@ -99,7 +122,18 @@ private:
 
     // Kept line texts of this many bytes or more carry their length in
     // front of the text (an own allocation) instead of in lineLength_.
-    static constexpr uint32_t LongLine = (uint32_t{1} << 28) - 1;
+    static constexpr uint32_t LongLine = (uint32_t{1} << 16) - 1;
+    // A body start of this or more (a length field of 60 bytes and more) is
+    // kept in the four bytes in front of the event's bytes on the heap.
+    static constexpr uint32_t FarBody = (uint32_t{1} << 6) - 1;
+
+    // The row of the event's kind; a row without bits for an event of no kind.
+    const EventKindRecord& row() const {
+        static constexpr EventKindRecord NoKind{EventKind::None, "", 0, 0, 0, -1, nullptr, {}, nullptr};
+        const EventKindRecord* r = kindRow();
+        return r ? *r : NoKind;
+    }
+    int32_t bodyStart() const;
 
     void formatWith(SourceContext& ctx, std::string& scratch, Arena* store);
     void dropLine();
@@ -113,7 +147,9 @@ private:
         uint8_t* heap;
     } bytes_{};
     const char* line_ = nullptr;  // the kept text, exactly lineLength_ bytes
-    uint32_t lineLength_ : 28 = 0;
+    uint32_t lineLength_ : 16 = 0;
+    uint32_t kind_ : 6 = static_cast<uint32_t>(EventKind::None);
+    uint32_t bodyStart_ : 6 = 0;  // where body() begins (FarBody: kept on the heap)
     // The line text began with the time stamp and a tab: the stamp is not
     // kept twice (the event has its time) but written in front again.
     uint32_t timeElided_ : 1 = 0;
@@ -125,6 +161,8 @@ private:
     TimeStamp time_;
 };
 
+static_assert(sizeof(CMidiEvent) == 48, "an event takes 48 bytes: a Note Off adds nothing to them");
+
 // Base of every meta event (FF tt len data).
 class CMetaEvent : public CMidiEvent {
 public:
@@ -132,27 +170,20 @@ public:
 
     CMetaEvent(SourceContext& ctx, const EventOrigin& origin);
 
-    uint32_t categoryMask() const override;
-    uint32_t metaKind() const override;
-    int16_t kindCode() const override { return KindCode::Meta; }
-    int16_t metaKindCode() const override;
-
     // The meta type byte.
     uint8_t metaType() const { return byteAt(1); }
-    // The bytes after the length field, at most 512 of them.
-    const uint8_t* payload() const { return data() + payloadOffset(); }
-    int32_t payloadLength() const;
+    // The body, at most 512 bytes of it.
+    const uint8_t* payload() const { return body().data(); }
+    int32_t payloadLength() const {
+        int32_t n = static_cast<int32_t>(body().size());
+        return n < PayloadLimit ? n : PayloadLimit;
+    }
     // Payload byte `i`, 0 past the payload.
     uint8_t payloadAt(int32_t i) const { return i >= 0 && i < payloadLength() ? payload()[i] : 0; }
     // The payload as text (bytes as they are, cut at 512).
     std::string payloadText() const;
-
-private:
-    int32_t payloadOffset() const;
 };
 
-// The row of EventKinds an event belongs to, or null for an event of no kind.
-const EventKindRecord* eventKindOf(const CMidiEvent& event);
 // The event's name in machine-readable output ("note_on", "tempo", "mtrk"),
 // empty for an event of no kind.
 std::string_view jsonKindName(const CMidiEvent& event);

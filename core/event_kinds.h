@@ -48,6 +48,10 @@ enum class EventKind : uint8_t {
     CASM,
     OTSc,
     FNRc,
+    Rpn,   // the controllers of a registered or non-registered parameter number,
+    Nrpn,  // gathered: control changes to the filters and to machines
+    // An event of no kind (no row): it is shown by no filter.
+    None = 63,
 };
 
 // Columns: kind; name in machine-readable output; event-mask category bit
@@ -68,7 +72,7 @@ struct EventKindRecord {
     const char* caption;
 };
 
-inline constexpr std::array<EventKindRecord, 32> EventKinds{{
+inline constexpr std::array<EventKindRecord, 34> EventKinds{{
     {EventKind::NoteOff, "note_off", 0x1, 0x10000, 0, -1, nullptr, {"notes"}, "Notes"},
     {EventKind::NoteOn, "note_on", 0x2, 0x10000, 0, -1, nullptr, {}, nullptr},
     {EventKind::Aftertouch, "aftertouch", 0x4, 0x20000, 0, -1, nullptr, {"aftertouch"}, "Aftertouch"},
@@ -102,9 +106,15 @@ inline constexpr std::array<EventKindRecord, 32> EventKinds{{
     {EventKind::CASM, "casm", 0x80000, 0, 0x400, -1, "CASM", {}, nullptr},
     {EventKind::OTSc, "otsc", 0x80000, 0, 0x400, -1, "OTSc", {}, nullptr},
     {EventKind::FNRc, "fnrc", 0x80000, 0, 0x400, -1, "FNRc", {}, nullptr},
+    {EventKind::Rpn, "control_change", 0x8, 0x40000, 0, -1, nullptr, {}, nullptr},
+    {EventKind::Nrpn, "control_change", 0x8, 0x40000, 0, -1, nullptr, {}, nullptr},
 }};
 
 constexpr const EventKindRecord& eventKind(EventKind kind) { return EventKinds[static_cast<size_t>(kind)]; }
+// The row of a kind, or null for EventKind::None.
+constexpr const EventKindRecord* findKind(EventKind kind) {
+    return static_cast<size_t>(kind) < EventKinds.size() ? &EventKinds[static_cast<size_t>(kind)] : nullptr;
+}
 
 namespace detail {
 constexpr bool rowsInKindOrder() {
@@ -114,6 +124,7 @@ constexpr bool rowsInKindOrder() {
 }
 }  // namespace detail
 static_assert(detail::rowsInKindOrder(), "the rows of EventKinds follow the order of EventKind");
+static_assert(EventKinds.size() < static_cast<size_t>(EventKind::None), "EventKind::None is no row");
 
 // The category bits of the filters (bits 0..25 of the event mask).
 namespace Category {
@@ -181,17 +192,36 @@ namespace KindCode {
 inline constexpr int16_t None = -1;
 inline constexpr int16_t FileHeader = 1;   // MThd
 inline constexpr int16_t ChunkHeader = 2;  // MTrk, XFIH, XFKM, CASM, OTSc, FNRc
-inline constexpr int16_t NoteOff = 3;
-inline constexpr int16_t NoteOn = 4;
-inline constexpr int16_t Aftertouch = 5;
-inline constexpr int16_t ControlChange = 6;
-inline constexpr int16_t ProgramChange = 7;
-inline constexpr int16_t ChannelPressure = 8;
-inline constexpr int16_t PitchWheel = 9;
+inline constexpr int16_t NoteOff = 3;      // and one more per channel message up to PitchWheel (9)
 inline constexpr int16_t SysEx = 10;
-// 11 to 20: the system messages, by status byte F1, F2, F3, F6, F8, F9, FA, FB, FC, FE.
+inline constexpr int16_t FirstSystem = 11;  // one per status byte of SystemStatuses
 inline constexpr int16_t Meta = 21;
 }  // namespace KindCode
+
+// The status bytes of the system messages the reader knows, in the order of their codes (11 to 20).
+inline constexpr std::array<uint8_t, 10> SystemStatuses = {0xF1, 0xF2, 0xF3, 0xF6, 0xF8,
+                                                           0xF9, 0xFA, 0xFB, 0xFC, 0xFE};
+
+// The code of an event of kind `kind` whose status byte is `status`.
+constexpr int16_t kindCodeOf(EventKind kind, uint8_t status) {
+    const EventKindRecord* row = findKind(kind);
+    if (!row) return KindCode::None;
+    if (kind == EventKind::MThd) return KindCode::FileHeader;
+    if (row->chunkId) return KindCode::ChunkHeader;
+    if (row->metaKind) return KindCode::Meta;
+    if (row->channelKind) {
+        // The channel kinds in table order; RPN and NRPN are control changes.
+        for (EventKind channel = EventKind::NoteOff; channel <= EventKind::PitchWheel;
+             channel = static_cast<EventKind>(static_cast<int>(channel) + 1))
+            if (eventKind(channel).category == row->category)
+                return static_cast<int16_t>(KindCode::NoteOff + static_cast<int>(channel));
+    }
+    if (kind == EventKind::SysEx) return KindCode::SysEx;
+    if (kind == EventKind::System)
+        for (size_t i = 0; i < SystemStatuses.size(); ++i)
+            if (SystemStatuses[i] == status) return static_cast<int16_t>(KindCode::FirstSystem + i);
+    return KindCode::None;
+}
 
 // The number a meta event gives as its `metaKindCode`: 22 for the first
 // meta-mask bit, one more per bit; -1 for a row without a meta-mask bit.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/message_sink.h"
@@ -189,8 +190,8 @@ struct AnalysisEnvironment {
 class SysExDescriber {
 public:
     virtual ~SysExDescriber() = default;
-    // `bytes` start with F0, `count` includes it.
-    virtual std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) = 0;
+    // `body`: the bytes of the message after F0.
+    virtual std::string describe(std::span<const uint8_t> body, SourceContext& ctx) = 0;
 };
 
 struct SourceContext {

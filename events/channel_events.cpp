@@ -15,15 +15,15 @@ namespace seqlens {
 CNoteOffEvent::CNoteOffEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin) {
     ++ctx.summary.noteOffTotal;
-    ++ctx.summary.noteOff[static_cast<size_t>(channel())];
+    ++ctx.summary.noteOff[byteAt(0) & 15u];
 }
 
 CNoteOnEvent::CNoteOnEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin),
-      bank(BankProgram::defaultsFor(channel())) {
+      bank(BankProgram::defaultsFor(byteAt(0) & 15)) {
     SummaryState& s = ctx.summary;
     ++s.noteOnTotal;
-    ++s.noteOn[static_cast<size_t>(channel())];
+    ++s.noteOn[byteAt(0) & 15u];
     // Notes sounding in list order; meaningful for format 0 only.
     int32_t sounding = s.noteOnTotal - s.noteOffTotal;
     if (sounding > s.polyphonyMax) {
@@ -44,7 +44,7 @@ CControlChangeEvent::CControlChangeEvent(SourceContext& ctx, const EventOrigin& 
 
 CProgramChangeEvent::CProgramChangeEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin),
-      bank(BankProgram::defaultsFor(channel())) {
+      bank(BankProgram::defaultsFor(byteAt(0) & 15)) {
     ++ctx.summary.programChange;
 }
 
@@ -221,27 +221,35 @@ namespace {
 // What follows the name of a system message.
 enum class SystemValue { None, DataByte, FourteenBit };
 
-// Status byte, type code, name and the label of the value shown after it.
+// Status byte, name and the label of the value shown after it.
 struct SystemMessage {
     uint8_t status;
-    int16_t kindCode;
     const char* name;
     const char* valueLabel;
     SystemValue value;
 };
 
 constexpr SystemMessage SystemMessages[] = {
-    {0xF1, 11, "QuarterFrame", "Timecode Value", SystemValue::DataByte},
-    {0xF2, 12, "PositionPointer", "Midi Beat", SystemValue::FourteenBit},
-    {0xF3, 13, "SongSelect", "Song", SystemValue::DataByte},
-    {0xF6, 14, "TuneRequest", "", SystemValue::None},
-    {0xF8, 15, "MidiClock", "", SystemValue::None},
-    {0xF9, 16, "Tick", "", SystemValue::None},
-    {0xFA, 17, "MidiStart", "", SystemValue::None},
-    {0xFB, 18, "MidiContinue", "", SystemValue::None},
-    {0xFC, 19, "MidiStop", "", SystemValue::None},
-    {0xFE, 20, "ActiveSense", "", SystemValue::None},
+    {0xF1, "QuarterFrame", "Timecode Value", SystemValue::DataByte},
+    {0xF2, "PositionPointer", "Midi Beat", SystemValue::FourteenBit},
+    {0xF3, "SongSelect", "Song", SystemValue::DataByte},
+    {0xF6, "TuneRequest", "", SystemValue::None},
+    {0xF8, "MidiClock", "", SystemValue::None},
+    {0xF9, "Tick", "", SystemValue::None},
+    {0xFA, "MidiStart", "", SystemValue::None},
+    {0xFB, "MidiContinue", "", SystemValue::None},
+    {0xFC, "MidiStop", "", SystemValue::None},
+    {0xFE, "ActiveSense", "", SystemValue::None},
 };
+
+// The system messages in the order of their codes.
+constexpr bool inCodeOrder() {
+    if (std::size(SystemMessages) != SystemStatuses.size()) return false;
+    for (size_t i = 0; i < SystemStatuses.size(); ++i)
+        if (SystemMessages[i].status != SystemStatuses[i]) return false;
+    return true;
+}
+static_assert(inCodeOrder(), "one line of SystemMessages per status of SystemStatuses, in their order");
 
 const SystemMessage* findSystemMessage(uint8_t status) {
     for (const SystemMessage& message : SystemMessages)
@@ -250,11 +258,6 @@ const SystemMessage* findSystemMessage(uint8_t status) {
 }
 
 }  // namespace
-
-int16_t CSystemEvent::kindCode() const {
-    const SystemMessage* message = findSystemMessage(status());
-    return message ? message->kindCode : -1;
-}
 
 void CSystemEvent::buildLine(SourceContext&, std::string& line) {
     const SystemMessage* message = findSystemMessage(status());

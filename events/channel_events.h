@@ -17,11 +17,6 @@ InstrumentDefinitionFile* definitionInUse(SourceContext& ctx);
 class CChannelEvent : public CMidiEvent {
 public:
     using CMidiEvent::CMidiEvent;
-    int16_t channel() const override { return static_cast<int16_t>(byteAt(0) & 15); }
-    uint32_t channelBits() const override { return ChannelBit(channel()) | kindBit(); }
-
-protected:
-    virtual uint32_t kindBit() const = 0;
 };
 
 // Bank select MSB / LSB and program in force for a channel. -1 / 0 / -1 by
@@ -41,21 +36,18 @@ struct BankProgram {
 
 class CNoteOffEvent : public CChannelEvent {
 public:
+    static constexpr EventKind Kind = EventKind::NoteOff;
     CNoteOffEvent(SourceContext& ctx, const EventOrigin& origin);
-    uint32_t categoryMask() const override { return Category::NoteOff; }
-    int16_t kindCode() const override { return KindCode::NoteOff; }
     int16_t keyNumber() const override { return byteAt(1); }
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
-    uint32_t kindBit() const override { return KindBit::Notes; }
 };
 
 class CNoteOnEvent : public CChannelEvent {
 public:
+    static constexpr EventKind Kind = EventKind::NoteOn;
     CNoteOnEvent(SourceContext& ctx, const EventOrigin& origin);
-    uint32_t categoryMask() const override { return Category::NoteOn; }
-    int16_t kindCode() const override { return KindCode::NoteOn; }
     int16_t keyNumber() const override { return byteAt(1); }
     bool usesDrumBank() const override { return bank.isPercussion(); }
 
@@ -64,14 +56,12 @@ public:
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
-    uint32_t kindBit() const override { return KindBit::Notes; }
 };
 
 class CAftertouchEvent : public CChannelEvent {
 public:
+    static constexpr EventKind Kind = EventKind::Aftertouch;
     CAftertouchEvent(SourceContext& ctx, const EventOrigin& origin);
-    uint32_t categoryMask() const override { return Category::Aftertouch; }
-    int16_t kindCode() const override { return KindCode::Aftertouch; }
     int16_t keyNumber() const override { return byteAt(1); }
 
     // -1 / -1 / -1 until the reader copies the channel's last program change.
@@ -79,69 +69,65 @@ public:
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
-    uint32_t kindBit() const override { return KindBit::Aftertouch; }
 };
 
 class CControlChangeEvent : public CChannelEvent {
 public:
+    static constexpr EventKind Kind = EventKind::ControlChange;
     CControlChangeEvent(SourceContext& ctx, const EventOrigin& origin);
-    uint32_t categoryMask() const override { return Category::ControlChange; }
-    int16_t kindCode() const override { return KindCode::ControlChange; }
     uint8_t controller() const { return byteAt(1); }
     uint8_t value() const { return byteAt(2); }
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
-    uint32_t kindBit() const override { return KindBit::ControlChange; }
 };
 
 class CProgramChangeEvent : public CChannelEvent {
 public:
+    static constexpr EventKind Kind = EventKind::ProgramChange;
     CProgramChangeEvent(SourceContext& ctx, const EventOrigin& origin);
-    uint32_t categoryMask() const override { return Category::ProgramChange; }
-    int16_t kindCode() const override { return KindCode::ProgramChange; }
 
     // Filled in by the reader: the bank in force and this program.
     BankProgram bank;
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
-    uint32_t kindBit() const override { return KindBit::ProgramChange; }
 };
 
 class CChannelPressureEvent : public CChannelEvent {
 public:
+    static constexpr EventKind Kind = EventKind::ChannelPressure;
     CChannelPressureEvent(SourceContext& ctx, const EventOrigin& origin);
-    uint32_t categoryMask() const override { return Category::ChannelPressure; }
-    int16_t kindCode() const override { return KindCode::ChannelPressure; }
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
-    uint32_t kindBit() const override { return KindBit::ChannelPressure; }
 };
 
 class CPitchWheelEvent : public CChannelEvent {
 public:
+    static constexpr EventKind Kind = EventKind::PitchWheel;
     CPitchWheelEvent(SourceContext& ctx, const EventOrigin& origin);
-    uint32_t categoryMask() const override { return Category::PitchWheel; }
-    int16_t kindCode() const override { return KindCode::PitchWheel; }
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
-    uint32_t kindBit() const override { return KindBit::PitchWheel; }
 };
 
 // System common and real-time messages: F1, F2, F3, F6, F8, F9, FA, FB, FC, FE.
-// One class; the status byte is the kind (type codes 11..20).
+// One class; the status byte tells the message (type codes 11..20).
 class CSystemEvent : public CMidiEvent {
 public:
+    static constexpr EventKind Kind = EventKind::System;
     using CMidiEvent::CMidiEvent;
-    uint32_t categoryMask() const override { return Category::System; }
-    int16_t kindCode() const override;
     uint8_t status() const { return byteAt(0); }
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
 };
+
+// The events of every file's bulk keep the size they have: the event base and
+// the bank of a Note On.
+static_assert(sizeof(CNoteOffEvent) == 48);
+static_assert(sizeof(CControlChangeEvent) == 48);
+static_assert(sizeof(CNoteOnEvent) == 64);
 
 }  // namespace seqlens

@@ -10,16 +10,13 @@ namespace seqlens {
 class CChunkEvent : public CMidiEvent {
 public:
     using CMidiEvent::CMidiEvent;
-    uint32_t categoryMask() const override { return Category::EndOfTrack; }
-    uint32_t metaKind() const override { return eventKind(EventKind::EndOfTrack).metaKind; }
-    int16_t kindCode() const override { return KindCode::ChunkHeader; }
 };
 
 // The 14 header bytes: "MThd", length, format, tracks, division.
 class CMThdEvent : public CChunkEvent {
 public:
+    static constexpr EventKind Kind = EventKind::MThd;
     using CChunkEvent::CChunkEvent;
-    int16_t kindCode() const override { return KindCode::FileHeader; }
 
     // 4 for format 0, 5 for format 1, -1 for any other format value.
     int16_t formatCode() const;
@@ -40,23 +37,24 @@ private:
     int32_t number_;
 };
 
-#define SEQLENS_CHUNK_CLASS(Name)                                         \
+#define SEQLENS_CHUNK_CLASS(Name, kind)                                   \
     class Name : public CNumberedChunkEvent {                             \
     public:                                                               \
+        static constexpr EventKind Kind = EventKind::kind;                \
         using CNumberedChunkEvent::CNumberedChunkEvent;                   \
                                                                           \
     protected:                                                            \
         void buildLine(SourceContext& ctx, std::string& line) override;   \
     }
 
-SEQLENS_CHUNK_CLASS(CMTrkEvent);
-SEQLENS_CHUNK_CLASS(CXFIHEvent);
-SEQLENS_CHUNK_CLASS(CXFKMEvent);
+SEQLENS_CHUNK_CLASS(CMTrkEvent, MTrk);
+SEQLENS_CHUNK_CLASS(CXFIHEvent, XFIH);
+SEQLENS_CHUNK_CLASS(CXFKMEvent, XFKM);
 // Holds the whole chunk (header and content); its line carries the decoded
 // style block after the banner.
-SEQLENS_CHUNK_CLASS(CCASMEvent);
-SEQLENS_CHUNK_CLASS(COTScEvent);
-SEQLENS_CHUNK_CLASS(CFNRcEvent);
+SEQLENS_CHUNK_CLASS(CCASMEvent, CASM);
+SEQLENS_CHUNK_CLASS(COTScEvent, OTSc);
+SEQLENS_CHUNK_CLASS(CFNRcEvent, FNRc);
 
 #undef SEQLENS_CHUNK_CLASS
 

@@ -12,6 +12,7 @@ namespace seqlens {
 
 class CSequenceNumberEvent : public CMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::SequenceNumber;
     using CMetaEvent::CMetaEvent;
 
 protected:
@@ -33,12 +34,14 @@ protected:
 
 class CTextEvent : public CTextMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::Text;
     using CTextMetaEvent::CTextMetaEvent;
 };
 
 // The last copyright formatted is the file's copyright.
 class CCopyrightEvent : public CTextMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::Copyright;
     using CTextMetaEvent::CTextMetaEvent;
 
 protected:
@@ -48,6 +51,7 @@ protected:
 // A track name read in the first track chunk names the song.
 class CTrackNameEvent : public CTextMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::TrackName;
     CTrackNameEvent(SourceContext& ctx, const EventOrigin& origin);
 
     // The chunk count when the event was read (1 in the first track).
@@ -64,17 +68,20 @@ private:
 
 class CInstrumentNameEvent : public CTextMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::InstrumentName;
     using CTextMetaEvent::CTextMetaEvent;
 };
 
 class CLyricEvent : public CTextMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::Lyric;
     using CTextMetaEvent::CTextMetaEvent;
 };
 
 // Style files carry one "SFF1" and one "SInt" marker; each formatting counts.
 class CMarkerEvent : public CTextMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::Marker;
     using CTextMetaEvent::CTextMetaEvent;
 
 protected:
@@ -84,6 +91,7 @@ protected:
 // A cue point "$Lyrc" says the file has lyrics.
 class CCuePointEvent : public CTextMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::CuePoint;
     using CTextMetaEvent::CTextMetaEvent;
 
 protected:
@@ -92,6 +100,7 @@ protected:
 
 class CChannelPrefixEvent : public CMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::ChannelPrefix;
     using CMetaEvent::CMetaEvent;
 
 protected:
@@ -100,6 +109,7 @@ protected:
 
 class CMidiPortEvent : public CMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::Port;
     using CMetaEvent::CMetaEvent;
 
 protected:
@@ -108,6 +118,7 @@ protected:
 
 class CEndOfTrackEvent : public CMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::EndOfTrack;
     using CMetaEvent::CMetaEvent;
 
 protected:
@@ -117,6 +128,7 @@ protected:
 // The first tempo of a source sets its clocks per second.
 class CTempoEvent : public CMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::Tempo;
     CTempoEvent(SourceContext& ctx, const EventOrigin& origin);
 
     // Microseconds per quarter note (24 bits, big-endian).
@@ -128,6 +140,7 @@ protected:
 
 class CSmpteOffsetEvent : public CMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::SmpteOffset;
     using CMetaEvent::CMetaEvent;
 
 protected:
@@ -138,6 +151,7 @@ protected:
 // meter, which the reader takes over.
 class CTimeSignatureEvent : public CMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::TimeSignature;
     CTimeSignatureEvent(SourceContext& ctx, const EventOrigin& origin);
 
     int32_t newNumerator() const { return numerator_; }
@@ -155,6 +169,7 @@ private:
 
 class CKeySignatureEvent : public CMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::KeySignature;
     using CMetaEvent::CMetaEvent;
     // The key as the line names it: "Eb", "Em", "?" beyond the circle of fifths.
     std::string keyText() const;
@@ -167,6 +182,7 @@ protected:
 // flags ...) and Yamaha keyboard items.
 class CSequencerSpecificEvent : public CMetaEvent {
 public:
+    static constexpr EventKind Kind = EventKind::SequencerSpecific;
     using CMetaEvent::CMetaEvent;
 
 protected:

@@ -11,10 +11,6 @@ class CParameterNumberEvent : public CMidiEvent {
 public:
     CParameterNumberEvent(SourceContext& ctx, const EventOrigin& origin);
 
-    uint32_t categoryMask() const override { return Category::ControlChange; }
-    uint32_t channelBits() const override { return ChannelBit(channel()) | KindBit::ControlChange; }
-    int16_t kindCode() const override { return KindCode::ControlChange; }
-    int16_t channel() const override { return static_cast<int16_t>(byteAt(0) & 15); }
 
     // All four controllers linked.
     bool isComplete() const { return parameterMsb && parameterLsb && dataMsb && dataLsb; }
@@ -39,6 +35,7 @@ protected:
 
 class CRpnEvent : public CParameterNumberEvent {
 public:
+    static constexpr EventKind Kind = EventKind::Rpn;
     CRpnEvent(SourceContext& ctx, const EventOrigin& origin);
 
 protected:
@@ -48,6 +45,7 @@ protected:
 
 class CNrpnEvent : public CParameterNumberEvent {
 public:
+    static constexpr EventKind Kind = EventKind::Nrpn;
     CNrpnEvent(SourceContext& ctx, const EventOrigin& origin);
 
 protected:

@@ -23,6 +23,8 @@
 
 typedef struct _cairo cairo_t;
 
+#include "sysex/sysex_family.h"
+
 namespace seqlens {
 
 class CMidiSource;
@@ -41,18 +43,19 @@ enum class PictureFormat { Png, Svg, Pdf };
 // By the path's extension in small or capital letters; none for any other.
 std::optional<PictureFormat> pictureFormatOf(const std::string& path);
 
-// The families the SysEx lane tells apart.
-enum class SysExFamily : uint8_t { Universal, Gs, XgParameter, XgEffect, Keyboard, Other, Count };
-// Of a message's bytes after F0 (and after the length field in a MIDI file).
-SysExFamily sysExFamilyOf(const uint8_t* body, int32_t count);
-const char* sysExFamilyName(SysExFamily family);
+// The groups of SysEx families the SysEx lane tells apart by colour.
+enum class SysExGroup : uint8_t { Universal, Gs, XgParameter, XgEffect, Keyboard, Other, Count };
+// The group of a family: vocal harmony shows as an XG effect, bulk dumps and
+// dump requests as XG parameters, keyboard and style messages as one group.
+SysExGroup sysExGroupOf(SysExFamily family);
+const char* sysExGroupName(SysExGroup family);
 
 struct Rgb {
     double r, g, b;
 };
 // The colour of channel 0..15 and of a SysEx family.
 Rgb channelColour(int channel);
-Rgb familyColour(SysExFamily family);
+Rgb groupColour(SysExGroup family);
 
 // A lane below the roll.
 enum class LaneKind { Tempo, Volume, Expression, Pan, Programs, SysEx, Texts, Lyrics };
@@ -136,7 +139,7 @@ public:
     std::array<std::array<std::vector<int8_t>, 16>, 3> controllers;
     std::vector<Mark> programs;
     // Per column: the family with most messages and their count (0: none).
-    std::vector<std::pair<SysExFamily, uint32_t>> sysex;
+    std::vector<std::pair<SysExGroup, uint32_t>> sysex;
     std::vector<Mark> markers;
     std::vector<Mark> chords;  // XF chords and rehearsal marks
     std::vector<uint32_t> lyrics;  // lyric events per column

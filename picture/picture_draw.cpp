@@ -27,7 +27,7 @@ constexpr Rgb ChannelColours[16] = {
     {0.00, 0.45, 0.35}, {0.60, 0.00, 0.30}, {0.40, 0.60, 0.90}, {0.75, 0.65, 0.00},
 };
 
-constexpr Rgb FamilyColours[] = {
+constexpr Rgb GroupColours[] = {
     {0.10, 0.60, 0.10},  // universal
     {0.85, 0.10, 0.10},  // GS
     {0.10, 0.30, 0.90},  // XG parameter
@@ -314,7 +314,7 @@ void drawSysEx(cairo_t* cr, const Picture& pic, const Lane& lane) {
         if (count == 0) continue;
         // One message fills half the lane; many reach the top.
         double h = std::min(1.0, 0.5 + 0.1 * std::log2(static_cast<double>(count))) * lane.height;
-        fillRect(cr, L.plotLeft + static_cast<double>(c), lane.top + lane.height - h, 1, h, familyColour(family));
+        fillRect(cr, L.plotLeft + static_cast<double>(c), lane.top + lane.height - h, 1, h, groupColour(family));
     }
 }
 
@@ -373,11 +373,11 @@ void drawLegend(cairo_t* cr, const Picture& pic) {
         y += 15;
         text(cr, x, y + 11, "SysEx:", Ink);
         x += 44;
-        for (int f = 0; f < static_cast<int>(SysExFamily::Count); ++f) {
-            auto family = static_cast<SysExFamily>(f);
-            fillRect(cr, x, y + 2, 10, 10, familyColour(family));
-            text(cr, x + 14, y + 11, sysExFamilyName(family), Ink);
-            x += 22 + textWidth(cr, sysExFamilyName(family));
+        for (int f = 0; f < static_cast<int>(SysExGroup::Count); ++f) {
+            auto family = static_cast<SysExGroup>(f);
+            fillRect(cr, x, y + 2, 10, 10, groupColour(family));
+            text(cr, x + 14, y + 11, sysExGroupName(family), Ink);
+            x += 22 + textWidth(cr, sysExGroupName(family));
         }
     }
 }
@@ -405,9 +405,9 @@ bool finish(cairo_surface_t* surface, const std::string& temporary, const std::s
 
 Rgb channelColour(int channel) { return ChannelColours[channel & 15]; }
 
-Rgb familyColour(SysExFamily family) {
+Rgb groupColour(SysExGroup family) {
     size_t index = static_cast<size_t>(family);
-    return index < std::size(FamilyColours) ? FamilyColours[index] : FamilyColours[std::size(FamilyColours) - 1];
+    return index < std::size(GroupColours) ? GroupColours[index] : GroupColours[std::size(GroupColours) - 1];
 }
 
 void drawPicture(cairo_t* cr, const Picture& pic) {

@@ -22,16 +22,6 @@ namespace seqlens::picture {
 
 namespace {
 
-// Meta kind codes of the events the picture reads.
-constexpr int16_t TrackNameCode = metaKindCodeOf(EventKind::TrackName);
-constexpr int16_t LyricCode = metaKindCodeOf(EventKind::Lyric);
-constexpr int16_t MarkerCode = metaKindCodeOf(EventKind::Marker);
-constexpr int16_t EndOfTrackCode = metaKindCodeOf(EventKind::EndOfTrack);
-constexpr int16_t TempoCode = metaKindCodeOf(EventKind::Tempo);
-constexpr int16_t TimeSignatureCode = metaKindCodeOf(EventKind::TimeSignature);
-constexpr int16_t SequencerSpecificCode = metaKindCodeOf(EventKind::SequencerSpecific);
-static_assert(TrackNameCode == 25 && EndOfTrackCode == 32 && SequencerSpecificCode == 37);
-
 // The controllers of the three controller lanes, in lane order.
 constexpr uint8_t LaneControllers[3] = {7, 11, 10};
 
@@ -151,7 +141,8 @@ struct Survey {
 };
 
 bool isChunkHeader(const CMidiEvent& event) {
-    return (event.categoryMask() & Category::EndOfTrack) && event.metaKindCode() != EndOfTrackCode;
+    const EventKindRecord* row = event.kindRow();
+    return row && row->chunkId;
 }
 
 Survey survey(CMidiSource& source) {
@@ -175,31 +166,29 @@ Survey survey(CMidiSource& source) {
         } else if (category & Category::SysEx) {
             s.sysex = true;
         } else if (category & Category::MetaGroup) {
-            switch (event.metaKindCode()) {
-                case TimeSignatureCode: {
+            switch (event.kind()) {
+                case EventKind::TimeSignature: {
                     const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
                     s.meterChanges.push_back({int64_t{event.time().bar}, signature.newNumerator(),
                                               signature.newDenominator(), 0});
                     break;
                 }
-                case TempoCode:
+                case EventKind::Tempo:
                     s.tempo = true;
                     if (s.firstTempo < 0)
                         s.firstTempo = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter();
                     break;
-                case MarkerCode: s.texts = true; break;
-                case LyricCode: s.lyrics = true; break;
-                case SequencerSpecificCode: {
+                case EventKind::Marker: s.texts = true; break;
+                case EventKind::Lyric: s.lyrics = true; break;
+                case EventKind::SequencerSpecific: {
                     const auto& meta = static_cast<const CMetaEvent&>(event);
                     if (meta.payloadAt(0) == 0x43 && meta.payloadAt(1) == 0x7B &&
                         (meta.payloadAt(2) == 0x01 || meta.payloadAt(2) == 0x02))
                         s.texts = true;
                     break;
                 }
-                case -1:  // a chunk header
-                    if (dynamic_cast<const CCASMEvent*>(&event)) s.casm = true;
-                    break;
-                case TrackNameCode:
+                case EventKind::CASM: s.casm = true; break;
+                case EventKind::TrackName:
                     if (s.songName.empty() &&
                         static_cast<const CTrackNameEvent&>(event).chunkNumber() == 1)
                         s.songName = cutAtZero(static_cast<const CMetaEvent&>(event).payloadText());
@@ -254,40 +243,33 @@ struct OpenNote {
 
 }  // namespace
 
-SysExFamily sysExFamilyOf(const uint8_t* body, int32_t count) {
-    auto at = [&](int32_t i) -> uint8_t { return i < count ? body[i] : 0; };
-    // Shorter than manufacturer, device and model: no family of its own.
-    if (count < 3) return SysExFamily::Other;
-    switch (at(0)) {
-        case 0x7E:
-        case 0x7F: return SysExFamily::Universal;
-        case 0x41: return SysExFamily::Gs;
-        case 0x43:
-            switch (at(1) & 0xF0) {
-                case 0x10:  // parameter change: effect blocks 02 .. 04, the rest parameters
-                    return at(3) >= 0x02 && at(3) <= 0x04 ? SysExFamily::XgEffect : SysExFamily::XgParameter;
-                case 0x00:  // bulk dump and dump request
-                case 0x20: return SysExFamily::XgParameter;
-                default: break;
-            }
-            switch (at(1)) {
-                case 0x60:
-                case 0x73:
-                case 0x76:
-                case 0x7E: return SysExFamily::Keyboard;
-                default: return SysExFamily::Other;
-            }
-        default: return SysExFamily::Other;
+SysExGroup sysExGroupOf(SysExFamily family) {
+    switch (family) {
+        case SysExFamily::UniversalNonRealTime:
+        case SysExFamily::UniversalRealTime: return SysExGroup::Universal;
+        case SysExFamily::Roland: return SysExGroup::Gs;
+        case SysExFamily::XgBulkDump:
+        case SysExFamily::XgParameter:
+        case SysExFamily::XgDumpRequest: return SysExGroup::XgParameter;
+        case SysExFamily::XgEffect:
+        case SysExFamily::XgVocalHarmony: return SysExGroup::XgEffect;
+        case SysExFamily::KeyboardStartStop:
+        case SysExFamily::Keyboard:
+        case SysExFamily::StyleType:
+        case SysExFamily::StyleControl: return SysExGroup::Keyboard;
+        case SysExFamily::YamahaOther:
+        case SysExFamily::Other: break;
     }
+    return SysExGroup::Other;
 }
 
-const char* sysExFamilyName(SysExFamily family) {
+const char* sysExGroupName(SysExGroup family) {
     switch (family) {
-        case SysExFamily::Universal: return "universal";
-        case SysExFamily::Gs: return "GS";
-        case SysExFamily::XgParameter: return "XG parameter";
-        case SysExFamily::XgEffect: return "XG effect";
-        case SysExFamily::Keyboard: return "keyboard / style";
+        case SysExGroup::Universal: return "universal";
+        case SysExGroup::Gs: return "GS";
+        case SysExGroup::XgParameter: return "XG parameter";
+        case SysExGroup::XgEffect: return "XG effect";
+        case SysExGroup::Keyboard: return "keyboard / style";
         default: return "other";
     }
 }
@@ -465,7 +447,7 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
         for (auto& channel : lane) channel.clear();
     std::array<std::array<int, 16>, 3> carried{};
     for (auto& lane : carried) lane.fill(-1);
-    std::vector<std::array<uint32_t, static_cast<size_t>(SysExFamily::Count)>> families;
+    std::vector<std::array<uint32_t, static_cast<size_t>(SysExGroup::Count)>> families;
     if (s.sysex) families.resize(static_cast<size_t>(cols));
     if (s.lyrics) pic.lyrics.assign(static_cast<size_t>(cols), 0);
     std::array<std::string, 16> firstProgram;
@@ -521,7 +503,7 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
             continue;
         }
         if (category & Category::ProgramChange) {
-            auto& change = dynamic_cast<CProgramChangeEvent&>(event);
+            auto& change = static_cast<CProgramChangeEvent&>(event);
             int channel = change.channel();
             std::string name = programName(ctx, change.bank);
             if (firstProgram[static_cast<size_t>(channel)].empty()) firstProgram[static_cast<size_t>(channel)] = name;
@@ -531,27 +513,21 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
         if (category & Category::SysEx) {
             int column = 0;
             if (!inColumn(unit, column)) continue;
-            int32_t at = 1;
-            if (ctx.fileKind != FileKind::SysExBank) {
-                while (at < event.length() && (event.byteAt(at) & 0x80)) ++at;
-                ++at;
-            }
-            at = std::min(at, event.length());
-            SysExFamily family = sysExFamilyOf(event.data() + at, event.length() - at);
-            ++families[static_cast<size_t>(column)][static_cast<size_t>(family)];
+            SysExGroup group = sysExGroupOf(sysExFamily(event.body()));
+            ++families[static_cast<size_t>(column)][static_cast<size_t>(group)];
             continue;
         }
         if (!(category & Category::MetaGroup)) continue;
-        switch (event.metaKindCode()) {
-            case TimeSignatureCode:
+        switch (event.kind()) {
+            case EventKind::TimeSignature:
                 denominator = static_cast<const CTimeSignatureEvent&>(event).newDenominator();
                 break;
-            case TempoCode: {
+            case EventKind::Tempo: {
                 int32_t perQuarter = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter();
                 if (perQuarter > 0) pic.tempo.push_back({unit, 60e6 / perQuarter});
                 break;
             }
-            case MarkerCode: {
+            case EventKind::Marker: {
                 std::string text = cutAtZero(static_cast<const CMetaEvent&>(event).payloadText());
                 if (style && isSectionMarker(text)) {
                     if (lastSection >= 0) pic.sections.push_back({lastSection, unit, sectionName});
@@ -562,12 +538,12 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
                 }
                 break;
             }
-            case LyricCode: {
+            case EventKind::Lyric: {
                 int column = 0;
                 if (inColumn(unit, column)) ++pic.lyrics[static_cast<size_t>(column)];
                 break;
             }
-            case SequencerSpecificCode: {
+            case EventKind::SequencerSpecific: {
                 const auto& meta = static_cast<const CMetaEvent&>(event);
                 if (meta.payloadAt(0) != 0x43 || meta.payloadAt(1) != 0x7B) break;
                 if (unit < L.firstUnit || unit > L.lastUnit) break;
@@ -578,7 +554,7 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
                                                         rehearsalVariationName(meta.payloadAt(3)) + "]"});
                 break;
             }
-            case EndOfTrackCode:
+            case EventKind::EndOfTrack:
                 // Notes a track leaves sounding end with it.
                 closeAll(unit);
                 break;
@@ -610,15 +586,15 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
         pic.cells[cell] = {static_cast<int8_t>(best), t[best].velocity, t[best].onset != 0};
     }
     if (s.sysex) {
-        pic.sysex.assign(static_cast<size_t>(cols), {SysExFamily::Other, 0});
+        pic.sysex.assign(static_cast<size_t>(cols), {SysExGroup::Other, 0});
         for (size_t column = 0; column < families.size(); ++column) {
             uint32_t total = 0, most = 0;
-            SysExFamily winner = SysExFamily::Other;
+            SysExGroup winner = SysExGroup::Other;
             for (size_t f = 0; f < families[column].size(); ++f) {
                 total += families[column][f];
                 if (families[column][f] > most) {
                     most = families[column][f];
-                    winner = static_cast<SysExFamily>(f);
+                    winner = static_cast<SysExGroup>(f);
                 }
             }
             pic.sysex[column] = {winner, total};

@@ -229,12 +229,17 @@ private:
     void controller(uint32_t p, CControlChangeEvent& event);
     void completion(ChannelVoiceState& state, bool nrpn);
 
+    // An event of class E (of kind E::Kind) from the item read at `p`; the
+    // body of a SysEx or meta event begins at `bodyStart` in the item.
     template <class E>
-    E& add(uint32_t p) {
+    E& add(uint32_t p, int32_t bodyStart = 0) {
         void* room = consumer_ && !outlivesItsTurn<E>() ? transientRoom(sizeof(E), alignof(E)) : nullptr;
         bool transient = room != nullptr;
         if (!room) room = src_.arena_.allocate(sizeof(E), alignof(E));
-        E* event = new (room) E(ctx_, origin(p, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_));
+        EventOrigin from = origin(p, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_);
+        from.kind = E::Kind;
+        from.bodyStart = bodyStart;
+        E* event = new (room) E(ctx_, from);
         list(event, transient, here());
         return *event;
     }
@@ -407,7 +412,7 @@ int16_t CMidiSource::Reader::readSysExBank() {
         }
         statusInFile_ = true;
         ticks_ = 0;
-        add<SysExEvent>(p);
+        add<SysExEvent>(p, 1);  // a bank holds the messages as they are sent
         if (consumer_ && !handOn()) return ReadError::Ok;
     }
 }
@@ -547,7 +552,7 @@ void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
                 cut("SysEx message", p);
             else if (got < length.value)
                 cut("SysEx message", p, true, true, length.value, got);
-            add<SysExEvent>(p);
+            add<SysExEvent>(p, 1 + length.bytes);
             return;
         }
         case 0xF1:
@@ -589,25 +594,26 @@ void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
         cut(strFormat("meta event %2.2x", type), p);
     else if (got < length.value)
         cut(strFormat("meta event %2.2x", type), p, true, true, length.value, got);
+    const int32_t body = 2 + length.bytes;  // after FF, the type and the length field
     switch (type) {
-        case 0x00: add<CSequenceNumberEvent>(p); return;
-        case 0x01: add<CTextEvent>(p); return;
-        case 0x02: add<CCopyrightEvent>(p); return;
-        case 0x03: add<CTrackNameEvent>(p); return;
-        case 0x04: add<CInstrumentNameEvent>(p); return;
-        case 0x05: add<CLyricEvent>(p); return;
-        case 0x06: add<CMarkerEvent>(p); return;
-        case 0x07: add<CCuePointEvent>(p); return;
-        case 0x20: add<CChannelPrefixEvent>(p); return;
-        case 0x21: add<CMidiPortEvent>(p); return;
+        case 0x00: add<CSequenceNumberEvent>(p, body); return;
+        case 0x01: add<CTextEvent>(p, body); return;
+        case 0x02: add<CCopyrightEvent>(p, body); return;
+        case 0x03: add<CTrackNameEvent>(p, body); return;
+        case 0x04: add<CInstrumentNameEvent>(p, body); return;
+        case 0x05: add<CLyricEvent>(p, body); return;
+        case 0x06: add<CMarkerEvent>(p, body); return;
+        case 0x07: add<CCuePointEvent>(p, body); return;
+        case 0x20: add<CChannelPrefixEvent>(p, body); return;
+        case 0x21: add<CMidiPortEvent>(p, body); return;
         case 0x2F:
-            add<CEndOfTrackEvent>(p);
+            add<CEndOfTrackEvent>(p, body);
             readToNextTrack(p);
             return;
-        case 0x51: add<CTempoEvent>(p); return;
-        case 0x54: add<CSmpteOffsetEvent>(p); return;
+        case 0x51: add<CTempoEvent>(p, body); return;
+        case 0x54: add<CSmpteOffsetEvent>(p, body); return;
         case 0x58: {
-            auto& signature = add<CTimeSignatureEvent>(p);
+            auto& signature = add<CTimeSignatureEvent>(p, body);
             ctx_.timeBase.numerator = signature.newNumerator();
             ctx_.timeBase.denominator = signature.newDenominator();
             // An SMPTE clock runs on through meters: it has no bars.
@@ -617,9 +623,9 @@ void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
             folded_ = 0;
             return;
         }
-        case 0x59: add<CKeySignatureEvent>(p); return;
+        case 0x59: add<CKeySignatureEvent>(p, body); return;
         case 0x7F: {
-            add<CSequencerSpecificEvent>(p);
+            add<CSequencerSpecificEvent>(p, body);
             static constexpr uint8_t Padded[] = {0x82, 0x04, 0x43, 0x73};
             if (item_.size() >= 6 && std::memcmp(item_.data() + 2, Padded, 4) == 0) {
                 // Keyboards pad this 260-byte event with zero bytes; the next
@@ -651,7 +657,9 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
     auto startGroup = [&](auto*& pending, EventPlace& place) {
         using Group = std::remove_pointer_t<std::remove_reference_t<decltype(pending)>>;
         if (!pending) {
-            pending = src_.create<Group>(ctx_, origin(p, item_.data(), 1, false));
+            EventOrigin from = origin(p, item_.data(), 1, false);
+            from.kind = Group::Kind;
+            pending = src_.create<Group>(ctx_, from);
             place = here();
         }
         return pending;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "core/event.h"
@@ -48,20 +49,8 @@ constexpr SystemOnMessage SystemOnMessages[] = {
     {{{0x41}, AnyDevice, {0x42}, {0x12}, {0x40}, {0x00}, {0x7F}, {0x00}, {0x41}}, 9, &SystemFlags::gs},
 };
 
-// The bytes of a SysEx event after F0 (and, in a MIDI file, after its length field).
-void messageBody(const CMidiEvent& event, FileKind kind, const uint8_t*& body, int32_t& count) {
-    int32_t i = 1;
-    if (kind != FileKind::SysExBank) {
-        while (i < event.length() && (event.byteAt(i) & 0x80)) ++i;
-        ++i;
-    }
-    i = std::min(i, event.length());
-    body = event.data() + i;
-    count = event.length() - i;
-}
-
-bool matches(const SystemOnMessage& message, const uint8_t* body, int32_t count) {
-    if (count < message.count) return false;
+bool matches(const SystemOnMessage& message, std::span<const uint8_t> body) {
+    if (body.size() < static_cast<size_t>(message.count)) return false;
     for (int i = 0; i < message.count; ++i)
         if ((body[i] & message.bytes[i].mask) != message.bytes[i].value) return false;
     return true;
@@ -70,19 +59,16 @@ bool matches(const SystemOnMessage& message, const uint8_t* body, int32_t count)
 // GM, XG, GS and GM2 as the file holds them: set by the system-on messages
 // anywhere in the file, whether or not a run has shown them, and for every
 // device number (a sound module answers its own; the file says what it wants).
-void matchSystemOn(const CMidiEvent& event, FileKind kind, SystemFlags& flags) {
-    if (!(event.categoryMask() & Category::SysEx)) return;
-    const uint8_t* body = nullptr;
-    int32_t count = 0;
-    messageBody(event, kind, body, count);
+void matchSystemOn(const CMidiEvent& event, SystemFlags& flags) {
+    if (event.kind() != EventKind::SysEx) return;
     for (const SystemOnMessage& message : SystemOnMessages)
-        if (matches(message, body, count)) flags.*message.flag = true;
+        if (matches(message, event.body())) flags.*message.flag = true;
 }
 
 SystemFlags systemFlags(CMidiSource& source) {
     const SourceContext& ctx = source.context();
     SystemFlags flags{ctx.summary.gm, ctx.summary.xg, ctx.summary.gs, ctx.summary.gm2};
-    for (size_t i = 0; i < source.eventCount(); ++i) matchSystemOn(source.event(i), ctx.fileKind, flags);
+    for (size_t i = 0; i < source.eventCount(); ++i) matchSystemOn(source.event(i), flags);
     return flags;
 }
 
@@ -114,9 +100,9 @@ int32_t beatsPerMinute(int32_t clocksPerSecond, int32_t ppqn) {
 }  // namespace
 
 void recordSystemOn(const CMidiEvent& event, SourceContext& ctx) {
-    if (!(event.categoryMask() & Category::SysEx)) return;  // every event passes here: most are not SysEx
+    if (event.kind() != EventKind::SysEx) return;  // every event passes here: most are not SysEx
     SystemFlags flags{ctx.summary.gm, ctx.summary.xg, ctx.summary.gs, ctx.summary.gm2};
-    matchSystemOn(event, ctx.fileKind, flags);
+    matchSystemOn(event, flags);
     ctx.summary.gm = flags.gm;
     ctx.summary.xg = flags.xg;
     ctx.summary.gs = flags.gs;

@@ -9,19 +9,19 @@
 
 namespace seqlens {
 
-void SysExDecoder::load(const uint8_t* bytes, int32_t count, SourceContext& ctx) {
+void SysExDecoder::load(std::span<const uint8_t> body, SourceContext& ctx) {
     result_.clear();
     parameterName_.clear();
     parameterValue_.clear();
     std::memset(buffer_, 0, sizeof buffer_);
-    length_ = count > 0 ? count - 1 : 0;
+    length_ = static_cast<int32_t>(body.size());
     int32_t kept = length_ < BufferSize ? length_ : BufferSize;
-    if (kept > 0) std::memcpy(buffer_, bytes + 1, static_cast<size_t>(kept));
+    if (kept > 0) std::memcpy(buffer_, body.data(), static_cast<size_t>(kept));
     ctx_ = &ctx;
 }
 
-std::string SysExDecoder::decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) {
-    load(bytes, count, ctx);
+std::string SysExDecoder::describe(std::span<const uint8_t> body, SourceContext& ctx) {
+    load(body, ctx);
     dispatch();
     return result_;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -16,12 +17,17 @@ class SysExDecoder final : public SysExDescriber {
 public:
     static constexpr int32_t BufferSize = 512;
 
-    // Decodes one message: `bytes` start with F0, `count` includes it.
-    // Returns the description.
-    std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) override;
-    // Takes a message into the buffer and empties the result, without
-    // dispatching it (decode does this first; tests drive one decoder with it).
-    void load(const uint8_t* bytes, int32_t count, SourceContext& ctx);
+    // Decodes one message from its bytes after F0. Returns the description.
+    std::string describe(std::span<const uint8_t> body, SourceContext& ctx) override;
+    // The same for a message with F0 in front: `count` includes it.
+    std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) {
+        return describe(afterF0(bytes, count), ctx);
+    }
+    // Takes a message (its bytes after F0) into the buffer and empties the
+    // result, without dispatching it (describe does this first; tests drive
+    // one decoder with it).
+    void load(std::span<const uint8_t> body, SourceContext& ctx);
+    void load(const uint8_t* bytes, int32_t count, SourceContext& ctx) { load(afterF0(bytes, count), ctx); }
 
     // Message byte `n` counted from F0 (byte 1 = manufacturer ID); 0 past the
     // end of the message or of the 512-byte buffer.
@@ -63,6 +69,10 @@ public:
     EffectTypeMemory effects;
 
 private:
+    static std::span<const uint8_t> afterF0(const uint8_t* bytes, int32_t count) {
+        return count > 1 ? std::span<const uint8_t>(bytes + 1, static_cast<size_t>(count - 1))
+                         : std::span<const uint8_t>();
+    }
     void dispatch();
 
     uint8_t buffer_[BufferSize] = {};

@@ -7,9 +7,8 @@ namespace seqlens {
 
 class SysExEvent : public CMidiEvent {
 public:
+    static constexpr EventKind Kind = EventKind::SysEx;
     SysExEvent(SourceContext& ctx, const EventOrigin& origin);
-    uint32_t categoryMask() const override { return Category::SysEx; }
-    int16_t kindCode() const override { return KindCode::SysEx; }
 
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;

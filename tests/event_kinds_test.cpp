@@ -61,7 +61,7 @@ TEST(EventKinds, EveryEventTheReaderMakesIsNamedByItsKind) {
         const CMidiEvent& event = source->event(i);
         names.emplace_back(jsonKindName(event));
         // The row's bits are the ones the event filters by.
-        const EventKindRecord* row = eventKindOf(event);
+        const EventKindRecord* row = event.kindRow();
         ASSERT_NE(row, nullptr) << i;
         EXPECT_EQ(row->category, event.categoryMask()) << i;
         EXPECT_EQ(row->metaKind, event.metaKind()) << i;
@@ -75,7 +75,14 @@ TEST(EventKinds, NamesAreUniqueAndWrittenForMachines) {
     std::set<int> metaTypes;
     for (const EventKindRecord& row : EventKinds) {
         std::string name = row.json;
-        EXPECT_TRUE(json.insert(name).second) << "twice: " << name;
+        // The gathered RPN and NRPN controllers are control changes to machines too.
+        bool controlChange = row.kind == EventKind::Rpn || row.kind == EventKind::Nrpn;
+        if (controlChange) {
+            EXPECT_EQ(name, eventKind(EventKind::ControlChange).json);
+            EXPECT_EQ(filterBits(row).event, filterBits(eventKind(EventKind::ControlChange)).event);
+        } else {
+            EXPECT_TRUE(json.insert(name).second) << "twice: " << name;
+        }
         EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string::npos) << name;
         EXPECT_TRUE(name.front() != '_' && name.back() != '_') << name;
         for (const char* cliName : row.cliNames) {

@@ -2,6 +2,7 @@
 // meter changes, the latest time, hex dumps, meta payloads and lazy formatting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/arena.h"
@@ -272,6 +273,49 @@ TEST(EventModel, MetaPayloadFollowsTheLengthFieldAndIsCutAt512) {
     EXPECT_EQ(lyric.payloadLength(), 6);
     EXPECT_EQ(lyric.payloadAt(0), 'l');
     EXPECT_EQ(lyric.payloadAt(3), 0xFF);
+}
+
+// The body begins where the reader found the end of the length field, how
+// many bytes that field takes (a field of 70 bytes is kept apart from the
+// few bits that hold the usual ones); the bytes stay as the file has them.
+TEST(EventModel, BodyFollowsTheLengthFieldTheReaderRead) {
+    struct Case {
+        const char* what;
+        Bytes event;  // after the delta time
+        size_t bodyStart;
+        EventKind kind;
+    };
+    Bytes longField = {0xFF, 0x01};
+    longField.insert(longField.end(), 69, 0x80);  // 70 length bytes: 0 x 128^69 + 3
+    longField.insert(longField.end(), {0x03, 'a', 'b', 'c'});
+    Bytes longSysEx = {0xF0};
+    longSysEx.insert(longSysEx.end(), 69, 0x80);
+    longSysEx.insert(longSysEx.end(), {0x02, 0x7E, 0xF7});
+    const Case cases[] = {
+        {"text, one length byte", {0xFF, 0x01, 0x03, 'a', 'b', 'c'}, 3, EventKind::Text},
+        {"text, two length bytes", {0xFF, 0x01, 0x80, 0x03, 'a', 'b', 'c'}, 4, EventKind::Text},
+        {"text, seventy length bytes", longField, 72, EventKind::Text},
+        {"SysEx", {0xF0, 0x03, 0x7E, 0x00, 0xF7}, 2, EventKind::SysEx},
+        {"SysEx, seventy length bytes", longSysEx, 71, EventKind::SysEx},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes track = {0x00};
+        track.insert(track.end(), c.event.begin(), c.event.end());
+        track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+        auto source = parse(SmfBuilder(0, 1, 96).chunk("MTrk", track).bytes());
+        const CMidiEvent& e = source->event(2);
+        EXPECT_EQ(e.kind(), c.kind);
+        ASSERT_EQ(static_cast<size_t>(e.length()), c.event.size());
+        EXPECT_TRUE(std::equal(e.bytes().begin(), e.bytes().end(), c.event.begin()));
+        EXPECT_TRUE(std::equal(e.body().begin(), e.body().end(), c.event.begin() + static_cast<long>(c.bodyStart),
+                               c.event.end()));
+        EXPECT_EQ(e.body().size(), c.event.size() - c.bodyStart);
+    }
+    // Events without a body hand out none.
+    auto source = parse(SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 100}).end()).bytes());
+    EXPECT_TRUE(source->event(2).body().empty());
+    EXPECT_TRUE(source->event(0).body().empty());
 }
 
 // An event that counts how often it builds its line.

@@ -31,7 +31,7 @@ using picture::LaneKind;
 using picture::Picture;
 using picture::PictureLayout;
 using picture::Rgb;
-using picture::SysExFamily;
+using picture::SysExGroup;
 
 // A drawn picture and its pixels.
 class Drawn {
@@ -127,8 +127,8 @@ TEST(Picture, NoteDrumHitBarLineAndSysExTickWhereTheGeometryPutsThem) {
     const picture::Lane* lane = L.lane(LaneKind::SysEx);
     ASSERT_NE(lane, nullptr);
     double laneFoot = lane->top + lane->height - 2;
-    EXPECT_TRUE(near(image.at(expectedX(L, 8), laneFoot), rgb255(picture::familyColour(SysExFamily::XgParameter))));
-    EXPECT_FALSE(near(image.at(expectedX(L, 8) + 4, laneFoot), rgb255(picture::familyColour(SysExFamily::XgParameter))));
+    EXPECT_TRUE(near(image.at(expectedX(L, 8), laneFoot), rgb255(picture::groupColour(SysExGroup::XgParameter))));
+    EXPECT_FALSE(near(image.at(expectedX(L, 8) + 4, laneFoot), rgb255(picture::groupColour(SysExGroup::XgParameter))));
 }
 
 // Where a note lands under the meter of its time stamp.
@@ -312,30 +312,30 @@ TEST(Picture, StyleSectionsAreBandsFromTheirMarkerOn) {
     EXPECT_FALSE(near(image.at(expectedX(L, 12), y), main));
 }
 
-TEST(Picture, SysExFamiliesByTheirBytes) {
+TEST(Picture, SysExGroupsByTheFamilyOfTheirBytes) {
     struct Case {
         Bytes body;
-        SysExFamily family;
+        SysExGroup family;
     };
     const Case cases[] = {
-        {{0x7E, 0x7F, 0x09, 0x01, 0xF7}, SysExFamily::Universal},
-        {{0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F, 0xF7}, SysExFamily::Universal},
-        {{0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}, SysExFamily::Gs},
-        {{0x43, 0x10, 0x4C, 0x08, 0x00, 0x07, 0x00, 0xF7}, SysExFamily::XgParameter},  // multi part
-        {{0x43, 0x10, 0x4C, 0x02, 0x01, 0x00, 0x01, 0x10, 0xF7}, SysExFamily::XgEffect},  // reverb type
-        {{0x43, 0x10, 0x4C, 0x03, 0x00, 0x00, 0x05, 0x00, 0xF7}, SysExFamily::XgEffect},  // insertion
-        {{0x43, 0x00, 0x4C, 0x00, 0x10, 0x08, 0x00, 0x00, 0xF7}, SysExFamily::XgParameter},  // bulk dump
-        {{0x43, 0x73, 0x01, 0x14, 0xF7}, SysExFamily::Keyboard},
-        {{0x43, 0x7E, 0x00, 0x00, 0x7F, 0xF7}, SysExFamily::Keyboard},  // style section control
-        {{0x43, 0x60, 0x7A, 0xF7}, SysExFamily::Keyboard},
-        {{0x44, 0x00, 0xF7}, SysExFamily::Other},
-        {{0x43}, SysExFamily::Other},  // cut short: no byte is read past the end
-        {{0x43, 0x10}, SysExFamily::Other},
-        {{}, SysExFamily::Other},
+        {{0x7E, 0x7F, 0x09, 0x01, 0xF7}, SysExGroup::Universal},
+        {{0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F, 0xF7}, SysExGroup::Universal},
+        {{0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}, SysExGroup::Gs},
+        {{0x43, 0x10, 0x4C, 0x08, 0x00, 0x07, 0x00, 0xF7}, SysExGroup::XgParameter},  // multi part
+        {{0x43, 0x10, 0x4C, 0x02, 0x01, 0x00, 0x01, 0x10, 0xF7}, SysExGroup::XgEffect},  // reverb type
+        {{0x43, 0x10, 0x4C, 0x03, 0x00, 0x00, 0x05, 0x00, 0xF7}, SysExGroup::XgEffect},  // insertion
+        {{0x43, 0x00, 0x4C, 0x00, 0x10, 0x08, 0x00, 0x00, 0xF7}, SysExGroup::XgParameter},  // bulk dump
+        {{0x43, 0x73, 0x01, 0x14, 0xF7}, SysExGroup::Keyboard},
+        {{0x43, 0x7E, 0x00, 0x00, 0x7F, 0xF7}, SysExGroup::Keyboard},  // style section control
+        {{0x43, 0x60, 0x7A, 0xF7}, SysExGroup::Keyboard},
+        {{0x44, 0x00, 0xF7}, SysExGroup::Other},
+        {{0x43}, SysExGroup::Other},  // cut short: no byte is read past the end
+        {{0x43, 0x10}, SysExGroup::XgParameter},  // the decoder reads it with the XG map
+        {{}, SysExGroup::Other},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(picture::sysExFamilyOf(c.body.data(), static_cast<int32_t>(c.body.size())), c.family)
-            << picture::sysExFamilyName(c.family);
+        EXPECT_EQ(picture::sysExGroupOf(sysExFamily(c.body)), c.family)
+            << picture::sysExGroupName(c.family);
 }
 
 TEST(Picture, FileTextsBecomeDrawableText) {
