@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -71,8 +73,9 @@ constexpr const char* Description =
 
 constexpr const char* ExitStatus =
     "Exit status: 0 every file read cleanly, 1 some did not (their rows say why),\n"
-    "2 wrong usage or output that cannot be written, 130 stopped by Ctrl-C\n"
-    "(the rows written are whole).";
+    "2 wrong usage, output that cannot be written or is one of the files read,\n"
+    "or two files whose protocols would share a path, 130 stopped by Ctrl-C\n"
+    "(the rows written are whole; a catalog that was there is kept).";
 
 // Reads the catalog's command line; returns the exit status when the run
 // ends here (--help), -1 when it goes on.
@@ -144,17 +147,45 @@ bool hasKnownContent(const fs::path& path) {
     return n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
 }
 
+// The file the rows go to, as the walk must know it.
+struct OutputFile {
+    bool given = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // It held a file the catalog reads before this run: it is never written.
+    bool wasSource = false;
+};
+
 struct Walk {
     // Told each file as the walk finds it, in the order of the walk (folders
     // in name order, given paths in their order); a file may come twice.
     std::function<void(CatalogFile)> found;
     size_t passedOver = 0;
     bool problems = false;
+    OutputFile output;
+    // Set when the walk met the output as one of its files (reached through
+    // a link); the walk stops there.
+    std::string outputFoundAs;
 };
 
+bool isOutput(const OutputFile& output, const fs::path& path) {
+    struct stat info {};
+    return output.given && ::stat(path.c_str(), &info) == 0 && info.st_dev == output.device &&
+           info.st_ino == output.inode;
+}
+
 void takeFile(Walk& walk, const fs::path& shown, const std::string& protocolName) {
-    if (hasKnownExtension(shown) || hasKnownContent(shown)) walk.found({shown.string(), protocolName});
-    else ++walk.passedOver;
+    if (!hasKnownExtension(shown) && !hasKnownContent(shown)) {
+        ++walk.passedOver;
+        return;
+    }
+    // The run's own output (made by this run, or a file the check before
+    // the run did not see among the sources) is never read.
+    if (isOutput(walk.output, shown)) {
+        if (walk.output.wasSource) walk.outputFoundAs = shown.string();
+        return;
+    }
+    walk.found({shown.string(), protocolName});
 }
 
 // Walks `folder` and the folders below it in name order; each folder is
@@ -162,7 +193,7 @@ void takeFile(Walk& walk, const fs::path& shown, const std::string& protocolName
 // it again (a link loop ends there).
 void walkFolder(Walk& walk, const fs::path& root, const fs::path& folder, std::set<std::pair<dev_t, ino_t>>& seen,
                 const std::atomic<bool>& stop) {
-    if (stop.load()) return;
+    if (stop.load() || !walk.outputFoundAs.empty()) return;
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !seen.insert({info.st_dev, info.st_ino}).second) return;
     std::error_code ec;
@@ -192,11 +223,13 @@ void walkFolder(Walk& walk, const fs::path& root, const fs::path& folder, std::s
 
 // The files of `paths`, each told to `found` as soon as it is found; a stop
 // ends the search early.
-Walk findFiles(const std::vector<std::string>& paths, const std::atomic<bool>& stop,
+Walk findFiles(const std::vector<std::string>& paths, const OutputFile& output, const std::atomic<bool>& stop,
                std::function<void(CatalogFile)> found) {
     Walk walk;
     walk.found = std::move(found);
+    walk.output = output;
     for (const std::string& given : paths) {
+        if (stop.load() || !walk.outputFoundAs.empty()) break;
         std::error_code ec;
         fs::file_status status = fs::status(given, ec);
         if (fs::is_directory(status)) {
@@ -210,6 +243,41 @@ Walk findFiles(const std::vector<std::string>& paths, const std::atomic<bool>& s
         }
     }
     return walk;
+}
+
+// True when the walk over `paths` reaches the output at `real` (its path
+// with links resolved) as one of its files: it is one of them, or lies in
+// one of the folders and is taken there by its name or first bytes. A
+// folder that reaches it only through a link is caught by the walk itself.
+bool outputIsRead(const std::vector<std::string>& paths, const OutputFile& output, const std::string& real) {
+    for (const std::string& given : paths) {
+        if (isOutput(output, given)) return true;
+        if (!output.wasSource) continue;
+        std::error_code ec;
+        if (!fs::is_directory(given, ec)) continue;
+        std::string root = fs::canonical(given, ec).string();
+        if (ec) continue;
+        if (root != "/") root += '/';
+        if (real.compare(0, root.size(), root) == 0) return true;
+    }
+    return false;
+}
+
+std::string outputIsReadText(const std::string& path) {
+    return path + ": is one of the files the catalog reads; the catalog cannot be written into it";
+}
+
+// Beside `path`: "name.partial.ext", or "name.partial-N.ext" when that is taken.
+std::string partialName(const std::string& path) {
+    fs::path named(path);
+    std::string stem = named.stem().string(), ext = named.extension().string();
+    for (int n = 1; n < 1000; ++n) {
+        fs::path candidate = named;
+        candidate.replace_filename(stem + ".partial" + (n > 1 ? "-" + std::to_string(n) : "") + ext);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate.string();
+    }
+    return path + ".partial";
 }
 
 // The order of the rows: the files found, sorted by path, each path once.
@@ -253,14 +321,45 @@ int runCatalogCommand(int argc, char** argv) {
     CatalogSettings settings;
     settings.protocolsDir = line.protocolsDir;
     settings.protocolOptions = protocolOptions(line);
+    settings.isSource = [](const std::string& path) { return hasKnownContent(path); };
     unsigned jobs = line.jobs ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
     const bool jsonl = line.format == "jsonl";
 
-    std::FILE* out = stdout;
+    // The rows go to a new text that replaces the file only when the run is
+    // whole, through the protocol file's writer; the file is held from here
+    // on, and refused before anything is read when the catalog would read it.
+    std::unique_ptr<CProtocolFile> rowsFile;
+    OutputFile output;
+    long oldLength = 0;
     if (!line.output.empty()) {
-        out = std::fopen(line.output.c_str(), "wb");
-        if (!out) {
-            std::fprintf(stderr, "seqlens-cli catalog: %s: %s\n", line.output.c_str(), std::strerror(errno));
+        struct stat before {};
+        const bool existed = ::stat(line.output.c_str(), &before) == 0;
+        NullMessageSink quiet;
+        rowsFile = std::make_unique<CProtocolFile>(line.output, quiet);
+        if (!rowsFile->isOpen()) {
+            std::fprintf(stderr, "seqlens-cli catalog: %s\n", rowsFile->failure().c_str());
+            return 2;
+        }
+        rowsFile->nameText("catalog");
+        oldLength = rowsFile->length();
+        struct stat held {};
+        std::error_code ec;
+        std::string real = fs::canonical(line.output, ec).string();
+        if (::stat(line.output.c_str(), &held) == 0) {
+            output.given = true;
+            output.device = held.st_dev;
+            output.inode = held.st_ino;
+            output.wasSource = existed && S_ISREG(held.st_mode) &&
+                               (hasKnownExtension(fs::path(real)) || hasKnownContent(line.output));
+        }
+        if (outputIsRead(line.paths, output, real)) {
+            rowsFile->rollback();
+            std::fprintf(stderr, "seqlens-cli catalog: %s\n", outputIsReadText(line.output).c_str());
+            return 2;
+        }
+        if (!rowsFile->replace()) {
+            rowsFile->rollback();
+            std::fprintf(stderr, "seqlens-cli catalog: %s\n", rowsFile->failure().c_str());
             return 2;
         }
     }
@@ -335,12 +434,36 @@ int runCatalogCommand(int argc, char** argv) {
         });
     }
 
-    Walk walk = findFiles(line.paths, stop, [&board](CatalogFile file) {
+    // Two files whose protocols would go to one path end the run: neither
+    // protocol would be the one its path says.
+    std::map<std::string, std::string> protocolOwners;
+    std::string clash;
+    Walk walk = findFiles(line.paths, output, stop, [&](CatalogFile found) {
+        if (!clash.empty()) return;
+        if (!settings.protocolsDir.empty()) {
+            auto [owner, added] = protocolOwners.emplace(found.protocolName, found.path);
+            if (!added && owner->second != found.path) {
+                clash = owner->second + " and " + found.path + " would both have their protocol in " +
+                        (fs::path(settings.protocolsDir) / (found.protocolName + ".txt")).string() +
+                        ": catalog them in separate runs or with separate --protocols folders";
+                stop.store(true);
+                std::lock_guard lock(board.mutex);
+                board.moreFiles.notify_all();
+                return;
+            }
+        }
         std::lock_guard lock(board.mutex);
-        board.files.push_back(std::move(file));
+        board.files.push_back(std::move(found));
         board.rows.emplace_back();
         board.moreFiles.notify_one();
     });
+    // The output met again through a link: nothing has been written yet.
+    const bool refused = !walk.outputFoundAs.empty() || !clash.empty();
+    if (refused) {
+        stop.store(true);
+        std::lock_guard lock(board.mutex);
+        board.moreFiles.notify_all();
+    }
     std::vector<size_t> order;
     {
         std::lock_guard lock(board.mutex);
@@ -355,19 +478,27 @@ int runCatalogCommand(int argc, char** argv) {
     bool writeFailed = false;
     bool protocolFailed = false;
     bool someUnclean = walk.problems;
+    auto put = [&](const std::string& text) {
+        if (rowsFile) {
+            rowsFile->writeBytes(text);
+            // Nothing more can reach the file: the run ends.
+            if (rowsFile->failed() && !writeFailed) {
+                writeFailed = true;
+                stop.store(true);
+            }
+        } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+            writeFailed = true;
+        }
+    };
     auto emit = [&](const CatalogRow& row) {
-        std::string text = jsonl ? jsonLine(row) : csvLine(row);
-        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) writeFailed = true;
+        put(jsonl ? jsonLine(row) : csvLine(row));
         if (!row.clean) someUnclean = true;
         if (!row.protocolFailure.empty()) {
             std::fprintf(stderr, "seqlens-cli catalog: %s\n", row.protocolFailure.c_str());
             protocolFailed = true;
         }
     };
-    if (!jsonl) {
-        std::string header = csvHeader();
-        if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) writeFailed = true;
-    }
+    if (!jsonl && !refused) put(csvHeader());
 
     size_t written = 0;
     Clock::time_point shown = start - std::chrono::seconds(1);
@@ -375,7 +506,7 @@ int runCatalogCommand(int argc, char** argv) {
         std::unique_lock lock(board.mutex);
         for (;;) {
             // Rows go out in order as soon as all before them are there.
-            while (written < total && board.rows[order[written]]) {
+            while (!refused && written < total && board.rows[order[written]]) {
                 CatalogRow row = std::move(*board.rows[order[written]]);
                 board.rows[order[written]].reset();
                 ++written;
@@ -387,11 +518,14 @@ int runCatalogCommand(int argc, char** argv) {
             if (showProgress && Clock::now() - shown >= std::chrono::milliseconds(200)) {
                 shown = Clock::now();
                 double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-                double rate = elapsed > 0 ? static_cast<double>(board.done) / elapsed : 0;
                 std::string text = strFormat("\r\033[K%zu of %zu files", board.done, total);
                 if (walk.passedOver) appendFormat(text, " (%zu others passed over)", walk.passedOver);
-                appendFormat(text, ", %.1f files/s", rate);
-                if (rate > 0) text += ", " + durationText(static_cast<double>(total - board.done) / rate) + " left";
+                // A rate over the first moments says nothing (thousands of files per second).
+                if (elapsed >= 1.0) {
+                    double rate = static_cast<double>(board.done) / elapsed;
+                    appendFormat(text, ", %.1f files/s", rate);
+                    if (rate > 0) text += ", " + durationText(static_cast<double>(total - board.done) / rate) + " left";
+                }
                 // The file being read, when it takes long.
                 for (const auto& [index, since] : board.reading) {
                     if (index < board.files.size() && Clock::now() - since > std::chrono::seconds(2)) {
@@ -407,7 +541,7 @@ int runCatalogCommand(int argc, char** argv) {
     }
     for (std::thread& worker : workers) worker.join();
     // After a stop: the rows that were finished, still in order.
-    for (size_t i = written; i < total; ++i)
+    for (size_t i = written; i < total && !refused && !writeFailed; ++i)
         if (board.rows[order[i]]) emit(*board.rows[order[i]]);
     if (showProgress) std::fputs("\r\033[K", stderr);
 
@@ -416,15 +550,41 @@ int runCatalogCommand(int argc, char** argv) {
     watcher.join();
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 
-    if (std::fflush(out) != 0) writeFailed = true;
-    if (out != stdout && std::fclose(out) != 0) writeFailed = true;
-    if (writeFailed) {
-        std::fprintf(stderr, "seqlens-cli catalog: the rows could not be written (%s)\n", std::strerror(errno));
+    if (refused) {
+        if (rowsFile) rowsFile->rollback();
+        std::fprintf(stderr, "seqlens-cli catalog: %s\n",
+                     clash.empty() ? outputIsReadText(walk.outputFoundAs).c_str() : clash.c_str());
         return 2;
     }
+    const bool interrupted = stop.load() && !writeFailed;
+    std::string stoppedText = strFormat("stopped after %zu of %zu files", board.done, total);
+    if (rowsFile) {
+        // A stopped run does not replace a catalog that was there: its rows
+        // go beside it.
+        if (interrupted && oldLength > 0) {
+            std::string partial = partialName(line.output);
+            if (rowsFile->commitBeside(partial)) {
+                std::fprintf(stderr, "seqlens-cli catalog: %s; %s is left as it was, the rows written are in %s\n",
+                             stoppedText.c_str(), line.output.c_str(), partial.c_str());
+                return protocolFailed ? 2 : 130;
+            }
+        } else {
+            rowsFile->commit();
+        }
+        if (rowsFile->failed()) {
+            std::fprintf(stderr, "seqlens-cli catalog: %s\n", rowsFile->failure().c_str());
+            return 2;
+        }
+    } else {
+        if (std::fflush(stdout) != 0) writeFailed = true;
+        if (writeFailed) {
+            std::fprintf(stderr, "seqlens-cli catalog: the rows could not be written (%s)\n", std::strerror(errno));
+            return 2;
+        }
+    }
     if (protocolFailed) return 2;
-    if (stop.load()) {
-        std::fprintf(stderr, "seqlens-cli catalog: stopped after %zu of %zu files\n", board.done, total);
+    if (interrupted) {
+        std::fprintf(stderr, "seqlens-cli catalog: %s\n", stoppedText.c_str());
         return 130;
     }
     return someUnclean ? 1 : 0;

@@ -6,7 +6,8 @@ namespace seqlens {
 
 // Runs `seqlens-cli catalog ...`; argv[0] is the word "catalog". Returns the
 // exit status: 0 every file read cleanly, 1 some did not, 2 wrong usage or
-// output that cannot be written, 130 stopped by an interrupt.
+// output that cannot be written or is one of the files read, or two files
+// whose protocols would share a path, 130 stopped by an interrupt.
 int runCatalogCommand(int argc, char** argv);
 
 }  // namespace seqlens

@@ -462,7 +462,9 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         std::filesystem::create_directories(target.parent_path(), ec);
         // The protocol replaces an earlier one only when it is complete.
         CProtocolFile protocol(target.string(), quiet);
-        if (protocol.isOpen() && protocol.replace()) {
+        const bool overSource = protocol.isOpen() && settings.isSource && settings.isSource(target.string());
+        if (overSource) protocol.rollback();
+        if (!overSource && protocol.isOpen() && protocol.replace()) {
             if (sameOptions(settings.protocolOptions, full)) {
                 Tee both(protocol, summary);
                 done = runAnalysis(source, both, full);
@@ -474,7 +476,8 @@ CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, 
         } else {
             done = runAnalysis(source, summary, full);
         }
-        if (!protocol.isOpen()) row.protocolFailure = target.string() + ": the protocol could not be written";
+        if (overSource) row.protocolFailure = target.string() + ": holds a MIDI file or SysEx bank; its protocol is not written over it";
+        else if (!protocol.isOpen()) row.protocolFailure = target.string() + ": the protocol could not be written";
         else if (protocol.failed()) row.protocolFailure = protocol.failure();
     } else {
         done = runAnalysis(source, summary, full);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ struct CatalogSettings {
     std::string protocolsDir;
     // The filters of the protocols.
     AnalysisOptions protocolOptions = fullProtocolOptions();
+    // True when the file at a path would be read as a source: a protocol is
+    // never written over one. None: every path may be written.
+    std::function<bool(const std::string& path)> isSource;
 };
 
 struct CatalogRow {

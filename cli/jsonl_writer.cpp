@@ -1,6 +1,5 @@
 #include "cli/jsonl_writer.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -95,7 +94,7 @@ std::string_view afterNumber(const char* entry) {
 
 class JsonLines {
 public:
-    JsonLines(CMidiSource& source, std::FILE* out, bool crlf)
+    JsonLines(CMidiSource& source, const JsonOutput& out, bool crlf)
         : source_(source), ctx_(source.context()), out_(out), crlf_(crlf), json_(buffer_) {}
 
     // `fresh`: the line was built just now, so the SysEx decoder's notes are this event's.
@@ -127,7 +126,7 @@ public:
     void summary();
     bool finish() {
         flush();
-        return std::fflush(out_) == 0 && !std::ferror(out_);
+        return written_;
     }
 
 private:
@@ -157,7 +156,7 @@ private:
         if (buffer_.GetSize() >= (size_t{1} << 16)) flush();
     }
     void flush() {
-        std::fwrite(buffer_.GetString(), 1, buffer_.GetSize(), out_);
+        if (written_) written_ = out_(std::string_view(buffer_.GetString(), buffer_.GetSize()));
         buffer_.Clear();
     }
 
@@ -172,7 +171,8 @@ private:
 
     CMidiSource& source_;
     SourceContext& ctx_;
-    std::FILE* out_;
+    const JsonOutput& out_;
+    bool written_ = true;  // no write has failed
     bool crlf_;
     Buffer buffer_;
     Writer json_;
@@ -438,7 +438,7 @@ void JsonLines::summary() {
 
 }  // namespace
 
-bool writeJsonLines(CMidiSource& source, const AnalysisOptions& options, std::FILE* out, bool crlf) {
+bool writeJsonLines(CMidiSource& source, const AnalysisOptions& options, const JsonOutput& out, bool crlf) {
     JsonLines json(source, out, crlf);
     if (options.eventMask == 0) return json.finish();
     SourceContext& ctx = source.context();
@@ -452,19 +452,6 @@ bool writeJsonLines(CMidiSource& source, const AnalysisOptions& options, std::FI
     }
     if (options.eventMask & EventSwitch::Summary) json.summary();
     return json.finish();
-}
-
-bool writeJsonLinesOutput(CMidiSource& source, const AnalysisOptions& options, const std::string& path, bool clear,
-                          bool crlf) {
-    if (path.empty()) return writeJsonLines(source, options, stdout, crlf);
-    std::FILE* file = std::fopen(path.c_str(), clear ? "wb" : "ab");
-    bool written = file && writeJsonLines(source, options, file, crlf);
-    int cause = errno;
-    if (file && std::fclose(file) != 0) written = false;
-    if (!written)
-        std::fprintf(stderr, "seqlens-cli: %s: the JSON lines could not be written (%s)\n", path.c_str(),
-                     std::strerror(cause));
-    return written;
 }
 
 }  // namespace seqlens

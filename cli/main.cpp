@@ -14,6 +14,7 @@
 #include "cli/catalog_command.h"
 #include "cli/filter_options.h"
 #include "cli/jsonl_writer.h"
+#include "cli/live_command.h"
 #include "cli/picture_command.h"
 #include "cli/source_report.h"
 #include "core/text.h"
@@ -57,8 +58,10 @@ public:
     }
     bool failed() const override { return cause_ != 0; }
     bool storesCrLf() const override { return crlf_; }
-    void writeCrLfLines(std::string_view lines) override {
-        std::fwrite(lines.data(), 1, lines.size(), stdout);
+    void writeCrLfLines(std::string_view lines) override { writeBytes(lines); }
+    // Writes `bytes` as they are, line ends included (JSON lines).
+    void writeBytes(std::string_view bytes) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
     }
     void writeLines(std::string_view lines) override {
@@ -226,6 +229,17 @@ std::string listHelp(std::string CommandLine::*text) {
 
 constexpr const char* HelpGroup = "Help";
 
+// The subcommands, each with its line of --help.
+struct SubcommandRow {
+    const char* name;
+    const char* help;
+};
+constexpr SubcommandRow Subcommands[] = {
+    {"catalog", "a table of the MIDI files, style files and SysEx banks of folders"},
+    {"picture", "an overview picture of SOURCE (.png, .svg or .pdf)"},
+    {"live", "the protocol of what a MIDI device, port or pipe sends, as it arrives"},
+};
+
 // CLI11's help with the usage line first, "-o, --output" names with the long-only
 // options lined up under the long names, one blank line before each group, and
 // --help and --version closing the list without a heading.
@@ -242,6 +256,10 @@ public:
             if (group.empty() || options.empty()) continue;
             text += group == HelpGroup ? std::string("\n") : "\n" + group + ":\n";
             for (const CLI::Option* option : options) text += make_option(option, false);
+        }
+        if (!app->get_parent()) {
+            text += "\nSubcommands (seqlens-cli COMMAND --help for their options):\n";
+            for (const SubcommandRow& row : Subcommands) text += strFormat("  %-9s%s\n", row.name, row.help);
         }
         return text + "\n" + make_footer(app);
     }
@@ -344,6 +362,7 @@ std::vector<uint8_t> readStandardInput() {
 int main(int argc, char** argv) try {
     // Subcommands have command lines of their own.
     if (argc > 1 && std::strcmp(argv[1], "catalog") == 0) return runCatalogCommand(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "live") == 0) return runLiveCommand(argc - 1, argv + 1);
     CommandLine line;
     cli::PictureCommand picture;
     if (int status = readCommandLine(argc, argv, line, picture); status >= 0) return status;
@@ -433,10 +452,14 @@ int main(int argc, char** argv) try {
         });
     }
 
-    if (line.format == "jsonl") return writeJsonLinesOutput(parsed, options, line.output, line.clear, line.crlf) ? status : 2;
+    const bool jsonl = line.format == "jsonl";
     if (line.output.empty()) {
         StdoutWriter out(line.crlf);
-        runAnalysis(parsed, out, options);
+        if (!jsonl) runAnalysis(parsed, out, options);
+        else writeJsonLines(parsed, options, [&out](std::string_view text) {
+            out.writeBytes(text);
+            return !out.failed();
+        }, line.crlf);
         return out.finish() ? status : 2;
     }
     // The run's messages become the one line of its failure.
@@ -451,6 +474,15 @@ int main(int argc, char** argv) try {
         unanswered = true;
         return AppendChoice::Cancel;
     };
+    // JSON lines go through the same file, with their own line ends.
+    if (jsonl) {
+        hooks.write = [&](CProtocolFile& file) {
+            return writeJsonLines(parsed, options, [&file](std::string_view text) {
+                file.writeBytes(text);
+                return !file.failed();
+            }, line.crlf);
+        };
+    }
     std::string protocolPath = line.output;
     if (!runProtocol(&parsed, true, protocolPath, options, hooks)) {
         if (!read) {

@@ -12,6 +12,7 @@
 #include "picture/picture.h"
 #include "reader/source.h"
 #include "refdata/instrument_definition.h"
+#include "render/protocol.h"
 
 namespace seqlens::cli {
 
@@ -25,7 +26,8 @@ constexpr const char* Description =
 constexpr const char* ExitStatus =
     "Exit status: 0 picture written, 1 the source could not be read completely\n"
     "(the picture of what was read is still written; none when it could not be\n"
-    "opened or is no MIDI file), 2 wrong usage or a picture that cannot be written.";
+    "opened or is no MIDI file), 2 wrong usage (also a --from after the song's\n"
+    "last bar), a picture that cannot be written or whose OUT is SOURCE itself.";
 
 class StderrSink final : public MessageSink {
 public:
@@ -113,11 +115,26 @@ int runPictureCommand(const PictureCommand& picture) {
         usageError("--definition needs --ins FILE");
     }
 
+    // The picture replaces what is at its path: never the source, also not
+    // through a link.
+    if (namesSameFile(output, source)) {
+        sink.message(output + ": is the source file itself; its picture cannot be written into it");
+        return 2;
+    }
+
     CMidiSource parsed(source, env);
     // One line when the source was not read whole; nothing to draw when it
     // could not be opened or holds no MIDI file header.
     int status = reportSource(parsed, source);
     if (parsed.readError() == ReadError::OpenSource || parsed.readError() == ReadError::NoMThd) return status;
+
+    // A range that begins after the song's end would draw an empty picture.
+    picture::SongExtent extent = picture::songExtent(parsed);
+    if (picture.fromBar > 0 && (extent.seconds ? picture.fromBar >= extent.last : picture.fromBar > extent.last)) {
+        usageError(strFormat("--from %i lies beyond the end of the song: ", picture.fromBar) +
+                   (extent.seconds ? strFormat("it lasts %i seconds", extent.last)
+                                   : strFormat("its last bar is %i", extent.last)));
+    }
 
     picture::PictureOptions options;
     options.width = picture.width;

@@ -36,10 +36,44 @@ _seqlens_cli_picture() {  # current word, previous word
     COMPREPLY=($(compgen -f -- "$cur"))
 }
 
+# seqlens-cli live [OPTIONS] [PATH]: raw MIDI devices and FIFOs, its own options.
+_seqlens_cli_live() {  # current word, previous word
+    local cur="$1" prev="$2"
+    case "$prev" in
+        -e|--events)
+            _seqlens_cli_list "$cur" notes aftertouch control program pressure pitchwheel pitch sysex system meta all none
+            return ;;
+        -c|--channels)
+            _seqlens_cli_list "$cur" all 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16
+            return ;;
+        --hex)
+            _seqlens_cli_list "$cur" midi meta sysex all
+            return ;;
+        --format) COMPREPLY=($(compgen -W "text jsonl" -- "$cur")); return ;;
+        --record) COMPREPLY=($(compgen -f -X '!*.[mM][iI][dD]' -- "$cur") $(compgen -d -- "$cur")); return ;;
+        --syx) COMPREPLY=($(compgen -f -X '!*.[sS][yY][xX]' -- "$cur") $(compgen -d -- "$cur")); return ;;
+        -o|--output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        -i|--ins) COMPREPLY=($(compgen -f -X '!*.[iI][nN][sS]' -- "$cur") $(compgen -d -- "$cur")); return ;;
+        -x|--effects) COMPREPLY=($(compgen -f -X '!*.4[xX][gG]' -- "$cur") $(compgen -d -- "$cur")); return ;;
+        --port|--ignore|-m|--meta|-d|--definition|--model) return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--list --port -o --output --append --clear --format --no-summary -e --events
+            -c --channels -m --meta --hex --ignore --record --syx -i --ins -d --definition -x --effects --model
+            -q --quiet -h --help" -- "$cur"))
+        return
+    fi
+    COMPREPLY=($(compgen -f -X '!*midiC*' -- "${cur:-/dev/snd/}") $(compgen -f -- "$cur"))
+}
+
 _seqlens_cli() {
     local cur prev
     cur="${COMP_WORDS[COMP_CWORD]}"
     prev="${COMP_WORDS[COMP_CWORD-1]}"
+    if [[ $COMP_CWORD -gt 1 && ${COMP_WORDS[1]} == live ]]; then
+        _seqlens_cli_live "$cur" "$prev"
+        return
+    fi
     if [[ $COMP_CWORD -gt 1 && ${COMP_WORDS[1]} == picture ]]; then
         _seqlens_cli_picture "$cur" "$prev"
         return
@@ -58,7 +92,7 @@ _seqlens_cli() {
         fi
     fi
     if [[ $COMP_CWORD -eq 1 && $cur != -* ]]; then
-        COMPREPLY=($(compgen -W "catalog picture" -- "$cur") $(compgen -f -- "$cur"))
+        COMPREPLY=($(compgen -W "catalog picture live" -- "$cur") $(compgen -f -- "$cur"))
         return
     fi
     case "$prev" in

@@ -10,7 +10,9 @@
 # tests (the fixture texts they spell out, extracted by literal_seeds.py),
 # for seqlens_fuzz_instrument_definition, seqlens_fuzz_effect_definition and
 # seqlens_fuzz_settings_file; the first two with their parameter bytes in
-# front (see the comments of those targets).
+# front (see the comments of those targets); "live": the MIDI files, banks and
+# the SysEx messages below as byte streams, four seed bytes of the split points
+# in front (seqlens_fuzz_live).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build-fuzz/seeds}"
@@ -23,6 +25,7 @@ seed() {  # kind byte, file
         kind) { printf "\\x$1"; cat "$2"; } > "$out/$(basename "$2").seed" ;;
         midi) [ "$1" = 00 ] && cp "$2" "$out/$(basename "$2").seed" ;;
         sysex) [ "$1" = 01 ] && cp "$2" "$out/$(basename "$2").seed" ;;
+        live) { printf '\x00\x00\x00\x18'; cat "$2"; } > "$out/$(basename "$2").seed" ;;
     esac
     return 0
 }
@@ -68,7 +71,7 @@ if [ -d "$corpus" ]; then
 else
     echo "no corpus at $corpus: only the bundled example is a seed" >&2
 fi
-if [ "$mode" = sysex ]; then
+if [ "$mode" = sysex ] || [ "$mode" = live ]; then
     # A few messages of the decoders written out, since the corpus has one bank:
     # XG system on, reverb, chorus and variation type, a parameter change of a
     # part, GM system on, a bulk dump header and a keyboard message.
@@ -77,6 +80,14 @@ if [ "$mode" = sysex ]; then
     printf '\xf0\x43\x10\x4c\x08\x00\x07\x01\xf7\xf0\x7e\x7f\x09\x01\xf7' > "$out/xg-part-gm-on.seed"
     printf '\xf0\x43\x00\x4c\x00\x05\x02\x01\x00\x01\x00\x01\x02\x03\x04\x00\xf7' > "$out/xg-bulk.seed"
     printf '\xf0\x43\x73\x01\x51\x05\x00\x01\x00\x00\xf7\xf0\x43\x10\x5d\x04\x00\x00\x12\xf7' > "$out/keyboard.seed"
+fi
+if [ "$mode" = live ]; then
+    # The split seed in front of the messages; a stream with running status,
+    # realtime inside SysEx, a cut SysEx, clock after Start, stray bytes.
+    for f in "$out"/xg-*.seed "$out"/keyboard.seed; do
+        { printf '\x12\x34\x56\x78'; cat "$f"; } > "$f.tmp" && mv "$f.tmp" "$f"
+    done
+    printf '\x00\x00\x00\x01\x90\x3c\x40\x3e\x40\xf8\xf0\x43\x10\xf8\x4c\x00\x00\x7e\x00\x90\x3c\x00\xfa\xf8\xf8\xf8\x7f\xf7\xf4\xfd\xb0\x65\x00\x64\x00\x06\x02\x26\x00\xff' > "$out/wire.seed"
 fi
 if [ "$mode" = kind ]; then
     for f in "$root"/fuzz/regressions/*; do [ -f "$f" ] && cp "$f" "$out/"; done

@@ -151,6 +151,14 @@ public:
     int rowCount() const;
 };
 
+// How far the source reaches on the picture's axis: the bar of its last
+// time stamp, or in SMPTE files the seconds up to it, rounded up.
+struct SongExtent {
+    int last = 0;
+    bool seconds = false;
+};
+SongExtent songExtent(CMidiSource& source);
+
 // Reads what to draw from the source's events.
 Picture buildPicture(CMidiSource& source, const PictureOptions& options);
 

@@ -308,6 +308,12 @@ int Picture::rowCount() const {
     return melodic + static_cast<int>(layout.drumKeys.size());
 }
 
+SongExtent songExtent(CMidiSource& source) {
+    const SourceContext& ctx = source.context();
+    if (ctx.timeBase.smpte()) return {static_cast<int>(std::ceil(secondsOf(ctx.latestTime, ctx.timeBase))), true};
+    return {ctx.latestTime.bar, false};
+}
+
 Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
     SourceContext& ctx = source.context();
     Picture pic;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "core/text.h"
@@ -13,14 +14,44 @@
 
 namespace seqlens {
 
-std::string liveTimeText(int64_t micros) {
+namespace {
+
+// Writes `value` with at least `width` digits, leading zeros; returns the end.
+char* putDigits(char* out, int64_t value, int width) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n < width) digits[n++] = '0';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+// "mm:ss.mmm" or "h:mm:ss.mmm" into `out` (room for 32 characters); returns its length.
+size_t writeLiveTime(char* out, int64_t micros) {
     if (micros < 0) micros = 0;
     int64_t millis = micros / 1000;
-    long long ms = static_cast<long long>(millis % 1000);
-    long long seconds = static_cast<long long>(millis / 1000 % 60);
-    long long minutes = static_cast<long long>(millis / 60000);
-    if (minutes < 60) return strFormat("%2.2lld:%2.2lld.%3.3lld", minutes, seconds, ms);
-    return strFormat("%lld:%2.2lld:%2.2lld.%3.3lld", minutes / 60, minutes % 60, seconds, ms);
+    int64_t minutes = millis / 60000;
+    char* at = out;
+    if (minutes >= 60) {
+        at = putDigits(at, minutes / 60, 1);
+        *at++ = ':';
+    }
+    at = putDigits(at, minutes % 60, 2);
+    *at++ = ':';
+    at = putDigits(at, millis / 1000 % 60, 2);
+    *at++ = '.';
+    at = putDigits(at, millis % 1000, 3);
+    return static_cast<size_t>(at - out);
+}
+
+}  // namespace
+
+std::string liveTimeText(int64_t micros) {
+    char text[32];
+    return std::string(text, writeLiveTime(text, micros));
 }
 
 // What is kept per MIDI channel, as a file's reader keeps it across tracks:
@@ -68,14 +99,14 @@ void LiveSource::finish(LiveItemSink& out) {
     out_ = nullptr;
 }
 
-EventOrigin LiveSource::origin(const uint8_t* bytes, size_t length) const {
-    return {0, 0, bytes, static_cast<int32_t>(length), true, 0};
+EventOrigin LiveSource::origin(const uint8_t* bytes, size_t length, EventKind kind, int32_t bodyStart) const {
+    return {0, 0, bytes, static_cast<int32_t>(length), true, 0, kind, bodyStart};
 }
 
 template <class E>
-E& LiveSource::build(const uint8_t* bytes, size_t length) {
+E& LiveSource::build(const uint8_t* bytes, size_t length, int32_t bodyStart) {
     static_assert(sizeof(E) <= sizeof room_ && alignof(E) <= alignof(std::max_align_t));
-    E* event = new (room_) E(ctx_, origin(bytes, length));
+    E* event = new (room_) E(ctx_, origin(bytes, length, E::Kind, bodyStart));
     built_ = event;
     return *event;
 }
@@ -137,7 +168,7 @@ void LiveSource::channelMessage(const WireMessage& message, uint8_t status) {
             std::unique_ptr<CMidiEvent> owned;
             CControlChangeEvent* event = nullptr;
             if (linked) {
-                auto* made = new CControlChangeEvent(ctx_, origin(bytes, length));
+                auto* made = new CControlChangeEvent(ctx_, origin(bytes, length, CControlChangeEvent::Kind));
                 owned.reset(made);
                 event = made;
             } else {
@@ -172,7 +203,7 @@ void LiveSource::controller(CControlChangeEvent& event, std::unique_ptr<CMidiEve
     // controller it links (a later one of the same number replaces it).
     auto link = [&](auto& group, auto& controllers, int slot, const CControlChangeEvent*& (*field)(CParameterNumberEvent&)) {
         using Group = typename std::remove_reference_t<decltype(group)>::element_type;
-        if (!group) group = std::make_unique<Group>(ctx_, origin(&event.data()[0], 1));
+        if (!group) group = std::make_unique<Group>(ctx_, origin(&event.data()[0], 1, Group::Kind));
         field(*group) = &event;
         controllers[static_cast<size_t>(slot)] = std::move(owned);
     };
@@ -270,14 +301,15 @@ void LiveSource::sysExMessage(const WireMessage& message) {
         --n;
         sysEx_.push_back(static_cast<uint8_t>(field[n] | (n > 0 ? 0x80 : 0)));
     }
+    auto bodyStart = static_cast<int32_t>(sysEx_.size());
     sysEx_.insert(sysEx_.end(), message.bytes.begin() + 1, message.bytes.end());
-    auto* event = new SysExEvent(ctx_, origin(sysEx_.data(), sysEx_.size()));
-    std::unique_ptr<CMidiEvent> owned(event);
-    handOn(*event, message);
+    handOn(build<SysExEvent>(sysEx_.data(), sysEx_.size(), bodyStart), message);
+    dropBuilt();
 }
 
 void LiveSource::appendLine(const LiveItem& item, std::string& out) {
-    std::string time = liveTimeText(item.time);
+    char text[32];
+    std::string_view time(text, writeLiveTime(text, item.time));
     switch (item.kind) {
         case LiveItemKind::Event: {
             size_t start = out.size();

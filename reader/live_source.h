@@ -90,10 +90,11 @@ private:
     void clock(const WireMessage& message, uint8_t status);
     // Hands an item on for `event`, destroying it after unless it is kept.
     void handOn(CMidiEvent& event, const WireMessage& message, bool group = false);
-    EventOrigin origin(const uint8_t* bytes, size_t length) const;
+    EventOrigin origin(const uint8_t* bytes, size_t length, EventKind kind, int32_t bodyStart = 0) const;
 
+    // The event of class E of these bytes (a SysEx message's body begins at `bodyStart`).
     template <class E>
-    E& build(const uint8_t* bytes, size_t length);
+    E& build(const uint8_t* bytes, size_t length, int32_t bodyStart = 0);
     void dropBuilt();
 
     SourceContext ctx_;

@@ -184,20 +184,22 @@ void LineWriter::writeCrLfLines(std::string_view lines) {
     writeLines(plain);
 }
 
-void CProtocolFile::writeCrLfLines(std::string_view lines) {
+void CProtocolFile::writeCrLfLines(std::string_view lines) { writeBytes(lines); }
+
+void CProtocolFile::writeBytes(std::string_view bytes) {
     if (!writable()) return;
     // Large pieces go to the file as they are, after what is pending.
-    if (lines.size() < PieceSize) {
-        pending_.append(lines);
+    if (bytes.size() < PieceSize) {
+        pending_.append(bytes);
         flushWhenFull();
         return;
     }
     if (!flush()) return;
-    if (!writeAll(tempFd_ >= 0 ? tempFd_ : fd_, lines.data(), lines.size())) {
-        fail(errno, "the protocol could not be written");
+    if (!writeAll(tempFd_ >= 0 ? tempFd_ : fd_, bytes.data(), bytes.size())) {
+        fail(errno, "the " + std::string(noun_) + " could not be written");
         return;
     }
-    written_ += static_cast<long>(lines.size());
+    written_ += static_cast<long>(bytes.size());
 }
 
 void CProtocolFile::writeLines(std::string_view lines) {
@@ -211,7 +213,7 @@ bool CProtocolFile::flush() {
     if (pending_.empty()) return true;
     int fd = tempFd_ >= 0 ? tempFd_ : fd_;
     if (!writeAll(fd, pending_.data(), pending_.size())) {
-        fail(errno, "the protocol could not be written");
+        fail(errno, "the " + std::string(noun_) + " could not be written");
         return false;
     }
     written_ += static_cast<long>(pending_.size());
@@ -219,11 +221,11 @@ bool CProtocolFile::flush() {
     return true;
 }
 
-void CProtocolFile::fail(int cause, const char* what) {
+void CProtocolFile::fail(int cause, const std::string& what) {
     if (cause_ != 0) return;
     cause_ = cause != 0 ? cause : EIO;
     pending_.clear();
-    failure_ = strFormat("%s: %s (%s)", path_.c_str(), what, std::strerror(cause_));
+    failure_ = strFormat("%s: %s (%s)", path_.c_str(), what.c_str(), std::strerror(cause_));
 }
 
 bool CProtocolFile::isFile(const std::string& other) const {
@@ -251,7 +253,7 @@ bool CProtocolFile::replace() {
     std::string pattern = directoryOf(target_) + "/." + nameOf(target_) + ".XXXXXX";
     tempFd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (tempFd_ < 0) {
-        fail(errno, "cannot make the new protocol beside it");
+        fail(errno, "cannot make the new " + std::string(noun_) + " beside it");
         return false;
     }
     tempPath_ = pattern;
@@ -266,26 +268,50 @@ bool CProtocolFile::commit() {
         return false;
     }
     if (tempFd_ >= 0) {
-        struct stat old {};
-        if (!closeReportsNoError(tempFd_)) fail(errno, "the protocol could not be written");
-        else if (::fstat(fd_, &old) != 0 || ::fchmod(tempFd_, old.st_mode & 07777) != 0)
-            fail(errno, "the new protocol could not take the file's permissions");
-        else {
-            if (::fchown(tempFd_, old.st_uid, old.st_gid) != 0) {
-                // Only the owner's own runs get here with another owner; the permissions stay.
-            }
-            if (::rename(tempPath_.c_str(), target_.c_str()) != 0) fail(errno, "the new protocol could not replace it");
-        }
+        if (finishReplacement() && ::rename(tempPath_.c_str(), target_.c_str()) != 0)
+            fail(errno, "the new " + std::string(noun_) + " could not replace it");
         if (failed()) {
             rollback();
             return false;
         }
         tempPath_.clear();
     } else if (!closeReportsNoError(fd_)) {
-        fail(errno, "the protocol could not be written");
+        fail(errno, "the " + std::string(noun_) + " could not be written");
         rollback();
         return false;
     }
+    closeFiles();
+    return true;
+}
+
+bool CProtocolFile::finishReplacement() {
+    struct stat old {};
+    if (!closeReportsNoError(tempFd_)) fail(errno, "the " + std::string(noun_) + " could not be written");
+    else if (::fstat(fd_, &old) != 0 || ::fchmod(tempFd_, old.st_mode & 07777) != 0)
+        fail(errno, "the new " + std::string(noun_) + " could not take the file's permissions");
+    else if (::fchown(tempFd_, old.st_uid, old.st_gid) != 0) {
+        // Only the owner's own runs get here with another owner; the permissions stay.
+    }
+    return !failed();
+}
+
+bool CProtocolFile::commitBeside(const std::string& other) {
+    if (fd_ < 0) return false;
+    if (tempFd_ < 0 || !flush()) {
+        if (!failed()) fail(EINVAL, "the " + std::string(noun_) + " has no new text to keep");
+        rollback();
+        return false;
+    }
+    // A link never replaces a file that is there, as a rename would.
+    if (finishReplacement() && ::link(tempPath_.c_str(), other.c_str()) != 0)
+        fail(errno, "the new " + std::string(noun_) + " could not be kept as " + other);
+    if (failed()) {
+        rollback();
+        return false;
+    }
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+    if (created_) ::unlink(path_.c_str());  // made empty by this run: nothing to keep
     closeFiles();
     return true;
 }
@@ -306,7 +332,8 @@ bool CProtocolFile::undo() {
         tempFd_ = -1;
         if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
         tempPath_.clear();
-        return true;
+        // A file this run created (empty) goes again.
+        return !created_ || ::unlink(path_.c_str()) == 0;
     }
     if (!regular_) return false;
     written_ = 0;
@@ -633,6 +660,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
     NullMessageSink quiet;
     MessageSink& sink = hooks.sink ? *hooks.sink : quiet;
     hooks.failure.clear();
+    hooks.cause = 0;
     hooks.outcome = {};
     if (!sourceChosen || !source) {
         sink.message("Select source first");
@@ -649,6 +677,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
     if (length == -1) {
         sink.message("Error open Protfile");
         hooks.failure = protocol.failure();
+        hooks.cause = protocol.cause();
         protocolPath.clear();
         return false;
     }
@@ -664,6 +693,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
         if (choice == AppendChoice::Clear && !protocol.replace()) {
             protocol.rollback();
             hooks.failure = protocol.failure();
+            hooks.cause = protocol.cause();
             sink.message(hooks.failure);
             return false;
         }
@@ -671,7 +701,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
     }
     if (hooks.busy) hooks.busy(true);
     CountingWriter counted(protocol);
-    auto pass = [&] { return runAnalysis(*source, counted, options); };
+    auto pass = [&] { return hooks.write ? hooks.write(protocol) : runAnalysis(*source, counted, options); };
     bool complete = hooks.runPass ? hooks.runPass(pass) : pass();
     hooks.outcome.lines = counted.lines;
     if (hooks.busy) hooks.busy(false);
@@ -681,6 +711,7 @@ bool runProtocol(CMidiSource* source, bool sourceChosen, std::string& protocolPa
     // A cancelled run says nothing: the user asked for it.
     if (protocol.failed()) {
         hooks.failure = protocol.failure();
+        hooks.cause = protocol.cause();
         sink.message(hooks.failure);
     }
     return false;

@@ -71,7 +71,12 @@ public:
     void writeLines(std::string_view lines) override;
     bool storesCrLf() const override { return true; }
     void writeCrLfLines(std::string_view lines) override;
+    // Writes `bytes` as they are, line ends included: for texts whose format
+    // sets its own line ends (JSON lines, CSV).
+    void writeBytes(std::string_view bytes);
     bool failed() const override { return cause_ != 0; }
+    // What the messages call the text: "protocol" unless told ("catalog").
+    void nameText(const char* noun) { noun_ = noun; }
 
     // True when `other` names the open file (same device and inode, so links count).
     bool isFile(const std::string& other) const;
@@ -83,8 +88,18 @@ public:
     bool commit();
     // Takes back everything the run wrote and closes the file.
     void rollback();
+    // Instead of commit() after replace(): the run's text becomes the new
+    // file `other` (never one that exists), and the file itself stays as it
+    // was. False when that failed: then the text is taken back and failure()
+    // says why.
+    bool commitBeside(const std::string& other);
     // Closes the file, committing what was written.
     void close() { commit(); }
+
+    // Hands the lines written so far to the file now (a live run does after
+    // each batch, so that a reader of the file sees them at once). False
+    // when that failed (see failure()).
+    bool writeOut() { return flush(); }
 
     // The errno of the first failure, 0 when none.
     int cause() const { return cause_; }
@@ -104,7 +119,9 @@ private:
     }
     // Hands the buffered bytes to the file; false when that failed.
     bool flush();
-    void fail(int cause, const char* what);
+    void fail(int cause, const std::string& what);
+    // Hands the replacement text its permissions; false (failed) when it cannot.
+    bool finishReplacement();
     // Undoes the run's writes; false when the file could not be restored.
     bool undo();
     void closeFiles();
@@ -125,6 +142,7 @@ private:
     int cause_ = 0;
     std::string failure_;
     int unwinding_ = 0;     // uncaught exceptions when the object was made
+    const char* noun_ = "protocol";
 };
 
 // The three filter words of a run.
@@ -174,6 +192,10 @@ struct RunHooks {
     // Runs the output pass `pass` (true when it ran to its end) and returns its
     // result; a window hands it to another thread and waits. Called directly when null.
     std::function<bool(const std::function<bool()>& pass)> runPass;
+    // Writes the run's text into the file in place of the protocol's output
+    // pass (JSON lines) and returns whether it ran to its end; the protocol
+    // when null.
+    std::function<bool(CProtocolFile& file)> write;
 
     // What the run did, filled in by runProtocol.
     struct Outcome {
@@ -188,6 +210,8 @@ struct RunHooks {
     // path, what failed and why. Empty after a success, a cancelled run or an
     // answer of Cancel.
     std::string failure;
+    // The errno of that failure when the system gave one, else 0.
+    int cause = 0;
 };
 
 // True when both paths name one existing file (same device and inode, so

@@ -2,14 +2,21 @@
 // rows and in which order, what a row says, and that an interrupted run
 // leaves only whole rows.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -500,6 +507,243 @@ TEST_F(Catalog, InterruptLeavesOnlyWholeRows) {
         EXPECT_LT(previous, row["path"]);
         previous = row["path"];
     }
+}
+
+// The file the rows go to is never one the catalog reads: it is refused
+// before anything is read when it is one of the files given or a music file
+// in a folder given, and when the walk meets it through a link. A file the
+// catalog would not read (its own earlier CSV, a name made for this run) may
+// lie in the folder and gets no row.
+TEST_F(Catalog, TheOutputIsNeverOneOfTheFilesItReads) {
+    struct Case {
+        const char* what;
+        const char* output;  // below the fixture folder
+        const char* paths;
+        int status;
+        std::string err;  // after the output's path as the walk found it
+    } cases[] = {
+        {"a file given", "lib/a.mid", "lib/a.mid lib/b.mid", 2, ""},
+        {"a music file in a folder given", "lib/a.mid", "lib", 2, ""},
+        {"reached through a folder link", "other/c.mid", "lib", 2, "lib/link/c.mid"},
+        {"its own CSV in the folder", "lib/old.csv", "lib", 0, ""},
+        {"a new name in the folder", "lib/new.mid", "lib", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        write("lib/a.mid", xgSong());
+        write("lib/b.mid", plainSong(96));
+        write("lib/old.csv", Bytes{'o', 'l', 'd', '\r', '\n'});
+        write("other/c.mid", plainSong(192));
+        fs::create_directory_symlink(dir_ / "other", dir_ / "lib" / "link");
+        const std::string output = path(c.output);
+        const std::string before = readWholeFile(output);
+        std::string paths;
+        std::istringstream words(c.paths);
+        for (std::string word; words >> word;) paths += " " + quoted(path(word));
+        CliResult r = runCli("catalog -o " + quoted(output) + paths);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 2) {
+            const std::string named = c.err.empty() ? output : path(c.err);
+            EXPECT_EQ(r.err, "seqlens-cli catalog: " + named +
+                                 ": is one of the files the catalog reads; the catalog cannot be written into it\n");
+            EXPECT_EQ(readWholeFile(output), before);
+            EXPECT_EQ(r.out, "");
+        } else {
+            std::vector<Row> rows = csvRows(readWholeFile(output));
+            std::vector<std::string> named;
+            for (Row& row : rows) named.push_back(fs::path(row["path"]).filename().string());
+            EXPECT_EQ(named, (std::vector<std::string>{"a.mid", "b.mid", "c.mid"}));
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_ / "lib")) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{"a.mid", "b.mid", "link", "old.csv"};
+        if (c.status == 0 && std::string(c.output) == "lib/new.mid") expected.insert(expected.begin() + 3, "new.mid");
+        EXPECT_EQ(names, expected) << "no temporary file stays";
+    }
+}
+
+// Two files whose protocols would have one path end the run before the second
+// is read: no protocol is written over another, and no row is written.
+TEST_F(Catalog, ProtocolsOfTwoFilesNeverShareAPath) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> paths;
+        const char* second;  // the file that would write over the first's protocol; none when none does
+        const char* protocol;
+    } cases[] = {
+        {"two folders holding the same names", {"copy1/abc", "copy2/abc"}, "copy2/abc/x.mid", "x.mid.txt"},
+        {"two files of one name", {"copy1/abc/x.mid", "copy2/abc/x.mid"}, "copy2/abc/x.mid", "x.mid.txt"},
+        {"a file and a folder holding its name", {"copy1/abc/x.mid", "copy2/abc"}, "copy2/abc/x.mid", "x.mid.txt"},
+        {"one folder twice", {"copy1/abc", "copy1/abc"}, nullptr, ""},
+        {"a folder and one below it", {"copy1", "copy1/abc"}, nullptr, ""},
+    };
+    write("copy1/abc/x.mid", plainSong(96));
+    write("copy1/abc/only.mid", plainSong(96));
+    write("copy2/abc/x.mid", plainSong(192));
+    const fs::path protocols = dir_ / "protocols";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(protocols);
+        std::string paths;
+        for (const char* given : c.paths) paths += " " + quoted(path(given));
+        CliResult r = runCli("catalog --protocols " + quoted(protocols.string()) + paths);
+        if (!c.second) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_FALSE(r.out.empty());
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "seqlens-cli catalog: " + path("copy1/abc/x.mid") + " and " + path(c.second) +
+                             " would both have their protocol in " + (protocols / c.protocol).string() +
+                             ": catalog them in separate runs or with separate --protocols folders\n");
+        EXPECT_EQ(r.out, "");
+        // The first file's protocol may have been written; the second's never.
+        const std::string written = readWholeFile((protocols / c.protocol).string());
+        EXPECT_EQ(written.find(c.second), std::string::npos);
+    }
+}
+
+// Starts a catalog of the tree with its rows to `output`, stops it with
+// SIGINT once it has begun, and returns its exit status.
+int interruptedCatalog(const std::string& tree, const std::string& output, const std::string& errors) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        std::freopen(errors.c_str(), "wb", stderr);
+        execl(SEQLENS_CLI_PATH, SEQLENS_CLI_PATH, "catalog", "--jobs", "2", "-o", output.c_str(), tree.c_str(),
+              nullptr);
+        _exit(127);
+    }
+    // Begun: the run has a file in the output's folder open (the output, or
+    // a new text beside it).
+    const std::string folder = fs::path(output).parent_path().string() + "/";
+    auto begun = [&] {
+        std::error_code gone;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", gone)) {
+            std::error_code unreadable;
+            if (fs::read_symlink(fd.path(), unreadable).string().rfind(folder, 0) == 0) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 4000 && !begun(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(child, SIGINT);
+    int raw = 0;
+    if (waitpid(child, &raw, 0) != child || !WIFEXITED(raw)) return -1;
+    return WEXITSTATUS(raw);
+}
+
+// Ctrl-C never costs the catalog that was there: the rows written so far go
+// to a file beside it, named on standard error; without an old catalog they
+// are put in place.
+TEST_F(Catalog, AStoppedRunKeepsTheCatalogThatWasThere) {
+    Track t;
+    for (int i = 0; i < 4000; ++i) t.ev(0, {0x90, 60, 100}).ev(10, {0x80, 60, 0});
+    t.end();
+    Bytes song = SmfBuilder(0, 1, 96).track(t).bytes();
+    for (int folder = 0; folder < 12; ++folder)
+        for (int file = 0; file < 50; ++file)
+            write("tree/" + std::to_string(folder) + "/" + std::to_string(file) + ".mid", song);
+    const std::string old = "path,result\r\nold row,MF OK\r\n";
+    for (bool wasThere : {true, false}) {
+        SCOPED_TRACE(wasThere ? "a catalog was there" : "no catalog was there");
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        const std::string output = path("out/keep.csv"), partial = path("out/keep.partial.csv");
+        if (wasThere) std::ofstream(output, std::ios::binary) << old;
+        int status = interruptedCatalog(path("tree"), output, path("errors"));
+        ASSERT_TRUE(status == 130 || status == 0) << status;  // 0: all was done before the signal
+        const std::string said = readWholeFile(path("errors"));
+        std::string rows;
+        if (status == 0) {
+            rows = readWholeFile(output);
+        } else if (wasThere) {
+            EXPECT_EQ(readWholeFile(output), old);
+            rows = readWholeFile(partial);
+            EXPECT_NE(said.find("; " + output + " is left as it was, the rows written are in " + partial + "\n"),
+                      std::string::npos)
+                << said;
+        } else {
+            rows = readWholeFile(output);
+            EXPECT_FALSE(fs::exists(partial));
+            EXPECT_NE(said.find("stopped after"), std::string::npos) << said;
+        }
+        EXPECT_EQ(rows.rfind("path,result,kind,", 0), 0u);
+        for (Row& row : csvRows(rows)) EXPECT_EQ(row["result"], "MF OK");
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_ / "out")) ++files;
+        EXPECT_EQ(files, status == 130 && wasThere ? 2u : 1u) << "no temporary file stays";
+    }
+}
+
+// The progress line on a terminal: no rate over the first moments (it would
+// say thousands of files per second), then the rate. A named pipe holds the
+// run until the test has seen both.
+TEST_F(Catalog, TheProgressLineShowsARateOnlyAfterTheFirstSecond) {
+    write("a.mid", plainSong(96));
+    const std::string held = path("held.mid");
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string side = ::ptsname(terminal);
+    const std::string output = path("rows.csv");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setsid();
+        int tty = ::open(side.c_str(), O_RDWR);
+        ::dup2(tty, STDERR_FILENO);
+        execl(SEQLENS_CLI_PATH, SEQLENS_CLI_PATH, "catalog", "--jobs", "1", "-o", output.c_str(), path("a.mid").c_str(),
+              held.c_str(), nullptr);
+        _exit(127);
+    }
+    // What the terminal showed, line by line (each redraw begins with a carriage return).
+    std::string shown;
+    auto lines = [&] {
+        std::vector<std::string> found;
+        size_t at = 0;
+        while ((at = shown.find("\r\033[K", at)) != std::string::npos) {
+            at += 4;
+            size_t end = shown.find('\r', at);
+            if (end == std::string::npos) break;  // still being written
+            if (end > at) found.push_back(shown.substr(at, end - at));
+        }
+        return found;
+    };
+    auto readUntil = [&](const std::function<bool()>& enough) {
+        for (int i = 0; i < 200 && !enough(); ++i) {
+            pollfd wait{terminal, POLLIN, 0};
+            if (::poll(&wait, 1, 50) <= 0) continue;
+            char buffer[4096];
+            ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0) break;
+            shown.append(buffer, static_cast<size_t>(got));
+        }
+    };
+    readUntil([&] { return !lines().empty(); });
+    std::vector<std::string> first = lines();
+    ASSERT_FALSE(first.empty()) << shown;
+    EXPECT_EQ(first[0].find("files/s"), std::string::npos) << first[0];
+    EXPECT_EQ(first[0].find("left"), std::string::npos) << first[0];
+    readUntil([&] { return lines().back().find("files/s") != std::string::npos; });
+    EXPECT_NE(lines().back().find(" files/s, "), std::string::npos) << shown;
+    // Let the held file go: it reads as a song.
+    int pipe = -1;
+    for (int i = 0; i < 5000 && (pipe = ::open(held.c_str(), O_WRONLY | O_NONBLOCK)) < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(pipe, 0);
+    Bytes song = plainSong(96);
+    EXPECT_EQ(::write(pipe, song.data(), song.size()), static_cast<ssize_t>(song.size()));
+    ::close(pipe);
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    EXPECT_EQ(csvRows(readWholeFile(output)).size(), 2u);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ if [ -f "$page" ]; then
     rendered="$(MANWIDTH=80 man --warnings -l "$page" 2> "$dest/man.err" | col -b)"
     [ -s "$dest/man.err" ] && fail "man warns: $(cat "$dest/man.err")"
     for words in "SYNOPSIS" "EXIT STATUS" "--format" "jsonl" "--masks" "pitchwheel" "timesig" "0x40000000" \
-                 "EXAMPLES" "--quiet" "seqlens-cli picture" "--width PIXELS" "--from BAR"; do
+                 "EXAMPLES" "--quiet" "seqlens-cli picture" "--width PIXELS" "--from BAR" \
+                 "seqlens-cli live" "--record FILE.mid" "--ignore HEX"; do
         grep -q -e "$words" <<< "$rendered" || fail "the page does not show $words"
     done
 fi
@@ -48,6 +49,9 @@ if [ -f "$completion" ]; then
     check "notes,pitchwheel" seqlens-cli --events notes,pi
     check "timesig" seqlens-cli -m time
     check "jsonl" seqlens-cli --format js
+    check "live" seqlens-cli li
+    check "--record" seqlens-cli live --rec
+    check "--ignore" seqlens-cli live --ign
     check "sysex" seqlens-cli --hex sy
     check "picture" seqlens-cli pic
     check "--width" seqlens-cli picture --wi

@@ -418,6 +418,14 @@ TEST_F(PictureFiles, CommandLineWritesThePictureOrSaysWhyNot) {
     Bytes cut = songFixture();
     cut.resize(cut.size() - 6);  // the file ends inside the track
     write("cut.mid", cut);
+    // 97 bars of 4/4, the last note ending on the fourth beat of bar 97.
+    Track bars;
+    for (int bar = 0; bar < 97; ++bar) bars.ev(bar == 0 ? 0 : 96, {0x90, 60, 100}).ev(288, {0x80, 60, 0});
+    write("long.mid", SmfBuilder(0, 1, 96).track(bars.end()).bytes());
+    // 9.5 seconds of SMPTE time (25 frames of 40 ticks a second).
+    Track held;
+    held.ev(0, {0x90, 60, 100}).ev(9500, {0x80, 60, 0}).end();
+    write("smpte.mid", SmfBuilder(0, 1, 0xE728).track(held).bytes());
     const CliCase cases[] = {
         {"default name beside the source", "$D/song.mid", 0, "song.png", ""},
         {"named output in SVG", "-o $D/out.svg --width 800 $D/style.sty", 0, "out.svg", ""},
@@ -431,6 +439,15 @@ TEST_F(PictureFiles, CommandLineWritesThePictureOrSaysWhyNot) {
         {"unknown extension", "-o $D/x.gif $D/song.mid", 2, "", "must end in .png, .svg or .pdf"},
         {"width out of range", "--width 20 -o $D/w.png $D/song.mid", 2, "", "--width"},
         {"to before from", "--from 3 --to 2 -o $D/r.png $D/song.mid", 2, "", "--to must not lie before --from"},
+        {"a range far after the song's end", "--from 500 -o $D/far.png $D/long.mid", 2, "",
+         "seqlens-cli: --from 500 lies beyond the end of the song: its last bar is 97\n"
+         "Try 'seqlens-cli picture --help'.\n"},
+        {"a range from the bar after the last", "--from 98 --to 120 -o $D/after.png $D/long.mid", 2, "",
+         "its last bar is 97"},
+        {"the last bar alone", "--from 97 -o $D/last.png $D/long.mid", 0, "last.png", ""},
+        {"seconds after an SMPTE song's end", "--from 10 -o $D/late.png $D/smpte.mid", 2, "",
+         "--from 10 lies beyond the end of the song: it lasts 10 seconds"},
+        {"the last second of an SMPTE song", "--from 9 -o $D/second.png $D/smpte.mid", 0, "second.png", ""},
         {"a folder that does not exist", "-o $D/no/where.png $D/song.mid", 2, "", "could not be written"},
         {"two sources", "-o $D/two.png $D/song.mid $D/style.sty", 2, "", "only one source"},
         {"no source", "", 2, "", "no source file given"},
@@ -452,7 +469,9 @@ TEST_F(PictureFiles, CommandLineWritesThePictureOrSaysWhyNot) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
         if (entry.path().extension() != ".mid" && entry.path().extension() != ".sty")
             written.insert(entry.path().filename().string());
-    EXPECT_EQ(written, (std::set<std::string>{"song.png", "out.svg", "part.pdf", "corrupt.png", "cut.png"}));
+    EXPECT_EQ(written,
+              (std::set<std::string>{"song.png", "out.svg", "part.pdf", "corrupt.png", "cut.png", "last.png",
+                                     "second.png"}));
 }
 
 TEST_F(PictureFiles, ThePngHasTheWidthAsked) {

@@ -371,8 +371,9 @@ protected:
         fs::create_directories(disk_);
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
-        mounted_ = true;
+            unmounted_ = std::strerror(errno);
+        else
+            mounted_ = true;
     }
     void TearDown() override {
         if (mounted_) ::umount(disk_.c_str());
@@ -393,9 +394,11 @@ protected:
 
     fs::path disk_;
     bool mounted_ = false;
+    std::string unmounted_;  // why not
 };
 
 TEST_F(FullDisk, AFailedAppendOrClearLeavesTheProtocolFileAsItWas) {
+    if (!mounted_) GTEST_SKIP() << "cannot mount a small file system here: " << unmounted_;
     putBytes(path("song.mid"), song(3000));
     struct Case {
         const char* name;
@@ -426,6 +429,91 @@ TEST_F(FullDisk, AFailedAppendOrClearLeavesTheProtocolFileAsItWas) {
         std::vector<std::string> names{"filler"};
         if (c.before) names.push_back("p.txt");
         EXPECT_EQ(listing(disk_), names) << c.name;
+    }
+}
+
+// Every command that writes a file keeps the protocol file's word: its
+// source is never its output (the same path, a symbolic or a hard link to
+// it), a full device fails the run with one line, and a full disk leaves the
+// file as it was. The picture keeps its own rule but never writes over its
+// source either.
+TEST_F(FullDisk, EveryOutputFileIsGuardedAsTheProtocolFileIs) {
+    for (const char* ext : {".mid", ".png"}) {  // a picture's source may carry a picture's name
+        putBytes(path(std::string("song") + ext), song(10));
+        fs::create_symlink(path(std::string("song") + ext), path(std::string("symbolic") + ext));
+        fs::create_hard_link(path(std::string("song") + ext), path(std::string("hard") + ext));
+    }
+    putBytes(path("big.mid"), song(3000));
+    fs::create_directories(path("lib"));  // rows beyond 16 KiB
+    for (int i = 0; i < 400; ++i) putBytes(path("lib") / ("song" + std::to_string(i) + ".mid"), song(10));
+    const std::vector<std::string> files = listing(dir_);
+    const std::string sourceBytes = contents(path("song.mid"));
+
+    const std::string isSource = ": is the source file itself; its protocol cannot be written into it\n";
+    const std::string isRead = ": is one of the files the catalog reads; the catalog cannot be written into it\n";
+    struct Writer {
+        const char* name;
+        std::string command;  // OUT and SOURCE are put in
+        const char* ext;      // of the source and its links
+        std::string says;     // how its messages begin
+        std::string isSource;  // the refusal after the path
+        const char* noun;     // what its messages call its text; none: only the source is checked
+        const char* large;    // a source whose output does not fit into 16 KiB
+    } writers[] = {
+        {"text, append", "--append -o OUT SOURCE", ".mid", "seqlens-cli: ", isSource, "protocol", "big.mid"},
+        {"text, clear", "--clear -o OUT SOURCE", ".mid", "seqlens-cli: ", isSource, "protocol", "big.mid"},
+        {"JSON lines, append", "--format jsonl --append -o OUT SOURCE", ".mid", "seqlens-cli: ", isSource,
+         "protocol", "big.mid"},
+        {"JSON lines, clear", "--format jsonl --clear -o OUT SOURCE", ".mid", "seqlens-cli: ", isSource, "protocol",
+         "big.mid"},
+        {"catalog", "catalog -o OUT SOURCE", ".mid", "seqlens-cli catalog: ", isRead, "catalog", "lib"},
+        {"catalog, JSON lines", "catalog --format jsonl -o OUT SOURCE", ".mid", "seqlens-cli catalog: ", isRead,
+         "catalog", "lib"},
+        {"picture", "picture -o OUT SOURCE", ".png", "seqlens-cli: ",
+         ": is the source file itself; its picture cannot be written into it\n", nullptr, nullptr},
+    };
+    auto run = [](const Writer& w, const std::string& out, const std::string& source) {
+        std::string command = w.command;
+        command.replace(command.find("OUT"), 3, "'" + out + "'");
+        command.replace(command.find("SOURCE"), 6, "'" + source + "'");
+        return runCli(command);
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        for (const char* as : {"song", "symbolic", "hard"}) {
+            const std::string out = path(as + std::string(w.ext)).string();
+            CliResult r = run(w, out, path(std::string("song") + w.ext).string());
+            EXPECT_EQ(r.status, 2) << as;
+            EXPECT_EQ(r.err, w.says + out + w.isSource) << as;
+            EXPECT_EQ(contents(path(std::string("song") + w.ext)), sourceBytes) << as;
+            EXPECT_EQ(listing(dir_), files) << as << ": no file added or lost";
+        }
+        if (!w.noun) continue;
+        const std::string large = path(w.large).string();
+        CliResult full = run(w, "/dev/full", large);
+        EXPECT_EQ(full.status, 2);
+        EXPECT_EQ(full.err, w.says + "/dev/full: the " + w.noun + " could not be written (No space left on device)\n");
+        if (!mounted_) continue;  // said once by the test above
+        for (const char* before : {"old\r\n", static_cast<const char*>(nullptr)}) {
+            for (long free : {16384L, 0L}) {
+                fs::path p = disk_ / "p.txt";
+                fs::remove(p);
+                fs::remove(disk_ / "filler");
+                if (before) put(p, before);
+                fill(free);
+                CliResult r = run(w, p.string(), large);
+                const std::string which = std::string(before ? "old file" : "no file") + ", free " + std::to_string(free);
+                EXPECT_EQ(r.status, 2) << which;
+                EXPECT_EQ(r.err, w.says + p.string() + ": the " + w.noun +
+                                     " could not be written (No space left on device); the file is left as it was\n")
+                    << which;
+                if (before) EXPECT_EQ(contents(p), before) << which;
+                else EXPECT_FALSE(fs::exists(p)) << which;
+                std::vector<std::string> names{"filler"};
+                if (before) names.push_back("p.txt");
+                EXPECT_EQ(listing(disk_), names) << which;
+            }
+        }
     }
 }
 

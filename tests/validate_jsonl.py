@@ -84,6 +84,20 @@ def main():
                 detail = errors[0].message if errors else "the summary must be the last line and only there"
                 print(f"{args} line {number}: {detail}\n  {line[:300]}")
                 break
+    # The live command: a stream with every kind of line it writes.
+    stream = bytes.fromhex("f0 43 10 4c 00 00 7e 00 f7 b0 65 00 b0 64 00 b0 06 02 b0 26 00 c0 05 e0 00 40"
+                           "90 3c 40 3c 00 7f f7 fa" + " f8" * 30 + " f0 43 10 4c 02 01 00 01 90 3c 40 ff fe")
+    result = subprocess.run([cli, "live", "--format", "jsonl", "-e", "all,system", "--hex", "all"],
+                            input=stream, capture_output=True)
+    lines = result.stdout.decode("utf-8")[:-1].split("\n")
+    for number, line in enumerate(lines, 1):
+        obj = json.loads(line)
+        errors = list(validator.iter_errors(obj))
+        if result.returncode != 0 or errors or ("summary" in obj) != (number == len(lines)):
+            failures += 1
+            print(f"live line {number}: {errors[0].message if errors else result.stderr!r}\n  {line[:300]}")
+            break
+    runs.append(["live"])
     print(f"{len(runs)} runs validated, {failures} failed")
     return 1 if failures else 0
 

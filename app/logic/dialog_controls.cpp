@@ -1,5 +1,6 @@
 #include "app/logic/dialog_controls.h"
 
+#include <algorithm>
 #include <array>
 
 namespace seqlens {
@@ -108,9 +109,14 @@ constexpr std::array<ControlRecord, 27> OtherControls{{
     {Control::Exit, ControlKind::PushButton, "Exit", 316, 333, 48, 15},
 }};
 
+// Every kind of source first, then one entry per kind.
 constexpr FilePicker SourcePicker{
     Control::SourcePicker,
-    "MIDI Files (*.mid)|*.mid|Style Files (*.sty)|*.sty|Cakewalk SysEx Bank Files (*.syx)|*.syx|All Files (*.*)|*.*||",
+    "MIDI, style and SysEx files (*.mid;*.midi;*.kar;*.rmi;*.sty;*.prs;*.bcs;*.sst;*.pst;*.psc;*.syx)|"
+    "*.mid;*.midi;*.kar;*.rmi;*.sty;*.prs;*.bcs;*.sst;*.pst;*.psc;*.syx|"
+    "MIDI Files (*.mid;*.midi;*.kar;*.rmi)|*.mid;*.midi;*.kar;*.rmi|"
+    "Style Files (*.sty;*.prs;*.bcs;*.sst;*.pst;*.psc)|*.sty;*.prs;*.bcs;*.sst;*.pst;*.psc|"
+    "Cakewalk SysEx Bank Files (*.syx)|*.syx|All Files (*.*)|*.*||",
     "mid", true, true};
 constexpr FilePicker ProtocolPicker{Control::ProtocolPicker, "Protocol File (*.txt)|*.txt|All Files (*.*)|*.*||",
                                     "txt", false, false};
@@ -178,9 +184,17 @@ std::vector<std::string> nameFilterTexts(const char* filter) {
         std::string name = entry.name;
         size_t open = name.rfind(" (");
         if (open != std::string::npos && name.back() == ')') name.erase(open);
-        texts.push_back(name + " (" + (entry.pattern == "*.*" ? std::string("*") : entry.pattern) + ")");
+        std::string patterns = entry.pattern == "*.*" ? std::string("*") : entry.pattern;
+        std::replace(patterns.begin(), patterns.end(), ';', ' ');
+        texts.push_back(name + " (" + patterns + ")");
     }
     return texts;
+}
+
+int preselectedDefinition(const std::vector<std::string>& names, const std::string& stored) {
+    for (size_t i = names.size(); i > 0; --i)
+        if (names[i - 1] == stored) return static_cast<int>(i - 1);
+    return names.empty() ? -1 : 0;
 }
 
 size_t characterCount(const std::string& text) {

@@ -104,9 +104,14 @@ struct FilterEntry {
     std::string pattern;
 };
 std::vector<FilterEntry> filterEntries(const char* filter);
-// The filter as a file dialog on this desktop takes it, one "Name (pattern)"
-// text per entry; "*.*" becomes "*", so files without an extension show too.
+// The filter as a file dialog on this desktop takes it, one "Name (patterns)"
+// text per entry, the patterns apart by blanks; "*.*" becomes "*", so files
+// without an extension show too.
 std::vector<std::string> nameFilterTexts(const char* filter);
+
+// The entry the definition list opens on: the last name equal to the stored
+// one, else the first, so that OK and Enter always choose; -1 for no names.
+int preselectedDefinition(const std::vector<std::string>& names, const std::string& stored);
 
 // The text of an edit field for a path: the whole path up to `wholeUpTo`
 // characters, otherwise "..." and the last `tail` characters.

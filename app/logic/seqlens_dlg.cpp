@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -40,6 +41,33 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
+// 8114 as "8,114".
+std::string groupedNumber(uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+// "1 SysEx message", "456 SysEx messages".
+std::string counted(uint64_t number, const std::string& what) {
+    return groupedNumber(number) + " " + what + (number == 1 ? "" : "s");
+}
+
+// Why a source could not be read, in words; for a file that cannot be opened
+// the words the command line gives.
+std::string readFailureCause(const CMidiSource& source) {
+    if (!source.openFailure().empty()) return source.openFailure();
+    if (source.truncation()) return truncationText(*source.truncation());
+    switch (source.readError()) {
+        case ReadError::NoMThd: return "not a MIDI file: it does not begin with the header \"MThd\"";
+        case ReadError::NoMTrk: return "the chunk after the header is no track (\"MTrk\")";
+        case ReadError::CorruptSource: return "a byte where an event begins is no status byte the reader takes";
+        case ReadError::CorruptSyxFile:
+            return "not a SysEx bank: a message does not begin with F0 or has no F7 within 256 bytes";
+        default: return {};
+    }
+}
+
 }  // namespace
 
 CSeqlensDlg::CSeqlensDlg(WindowSystem& window, std::string settingsPath)
@@ -56,15 +84,20 @@ CSeqlensDlg::~CSeqlensDlg() {
 
 void CSeqlensDlg::setCommandLineSource(const std::string& path) {
     sourcePath_ = firstCharacters(path, MaxPathCharacters);
-    sourceChosen_ = !sourcePath_.empty();
+    sourceChosen_ = false;
     protocolChosen_ = false;
 }
 
 void CSeqlensDlg::initDialog() {
-    // Only a source named on the command line is read at start; nothing is
-    // re-read from the settings.
+    // Only a source named on the command line is read at start, once the
+    // window shows the reading's progress and Cancel; nothing is re-read from
+    // the settings. The focus stays on the source picker afterwards.
     source_.reset();
-    if (sourceChosen_) parseSource(sourcePath_);
+    if (!sourcePath_.empty())
+        window_.afterShown([this, path = sourcePath_] {
+            parseSource(path);
+            window_.setFocus(Control::SourcePicker);
+        });
 
     protocolChosen_ = false;
     instruments_.reset();
@@ -208,8 +241,19 @@ void CSeqlensDlg::chooseSource() {
 
 void CSeqlensDlg::showStatus(const std::string& first) {
     std::vector<std::string> lines{first};
-    lines.insert(lines.end(), notes_.begin(), notes_.end());
+    for (const std::string& note : notes_) {
+        size_t begin = 0;
+        for (size_t end = note.find('\n'); end != std::string::npos; end = note.find('\n', begin = end + 1))
+            lines.push_back(note.substr(begin, end - begin));
+        lines.push_back(note.substr(begin));
+    }
     window_.showStatus(lines);
+}
+
+void CSeqlensDlg::refuse(const std::string& first, const std::string& text) {
+    notes_.clear();
+    sink_.message(text);
+    showStatus(first);
 }
 
 // Reading runs away from the window's thread; its messages wait until it is
@@ -219,10 +263,14 @@ void CSeqlensDlg::parseSource(const std::string& path) {
     sourcePath_ = firstCharacters(path, MaxPathCharacters);
     settings_.setSource(sourcePath_);
     source_.reset();
+    sourceChosen_ = false;
+    sourceFailure_.clear();
     heldChannels_ = {};
+    heldSysEx_ = 0;
 
     std::unique_ptr<CMidiSource> parsed;
     std::array<uint16_t, 6> held{};
+    uint64_t sysEx = 0;
     ListMessageSink readerMessages;
     const Clock::time_point start = Clock::now();
     window_.setBusy(true);
@@ -231,10 +279,12 @@ void CSeqlensDlg::parseSource(const std::string& path) {
         env.sink = &readerMessages;
         env.progress = &progress;
         parsed = std::make_unique<CMidiSource>(sourcePath_, env);
-        if (parsed->cancelled()) return;
+        if (parsed->cancelled() || parsed->readError() != ReadError::Ok) return;
         for (size_t i = 0; i < parsed->eventCount(); ++i) {
             const CMidiEvent& event = parsed->event(i);
-            if (!(event.categoryMask() & Category::ChannelGroup)) continue;
+            const uint32_t category = event.categoryMask();
+            if (category & Category::SysEx) ++sysEx;
+            if (!(category & Category::ChannelGroup)) continue;
             uint32_t bits = event.channelBits();
             for (int k = 0; k < 6; ++k)
                 if (bits & (KindBit::Notes << k)) held[static_cast<size_t>(k)] |= static_cast<uint16_t>(bits & AllChannelBits);
@@ -249,15 +299,23 @@ void CSeqlensDlg::parseSource(const std::string& path) {
         show(Field::Source, "");
         return showStatus("Reading " + sourcePath_ + " cancelled: no source loaded");
     }
+    // A file that could not be read is named in the field, so that the field
+    // never names one file while another is the source, but it is no source:
+    // Run and Picture refuse it with the reason. What was read of it is dropped.
+    if (parsed->readError() != ReadError::Ok) {
+        const char* code = readErrorText(parsed->readError());
+        const std::string cause = readFailureCause(*parsed);
+        const std::string because = cause.empty() ? std::string() : " (" + cause + ")";
+        sourceFailure_ = sourcePath_ + " could not be read: " + code + because;
+        parsed.reset();
+        show(Field::Source, sourcePath_);
+        sink_.message(code + ("\n" + sourcePath_) + because);
+        return showStatus(sourcePath_ + " could not be read: no source loaded" + took);
+    }
     source_ = std::move(parsed);
     source_->setEnvironment(environment());
     heldChannels_ = held;
-    // A failed parse keeps the shown path and the flag: a later "Run" works on
-    // the partly read file only when a source had been chosen before.
-    if (source_->readError() != ReadError::Ok) {
-        sink_.message(readErrorText(source_->readError()));
-        return showStatus(sourcePath_ + " read in part: " + std::to_string(source_->eventCount()) + " events" + took);
-    }
+    heldSysEx_ = sysEx;
     show(Field::Source, sourcePath_);
     window_.setFocus(Control::ProtocolPicker);
     sourceChosen_ = true;
@@ -284,8 +342,16 @@ void CSeqlensDlg::typeProtocol(const std::string& text) {
     std::error_code error;
     std::filesystem::path full = std::filesystem::absolute(path, error);
     if (!error) path = full.string();
+    takeProtocol(path);
+}
+
+void CSeqlensDlg::takeProtocol(const std::string& path) {
     // The source would be overwritten by its own protocol.
-    if (namesSameFile(path, sourcePath_)) return sink_.message(sourceIsProtocolText(path));
+    if (namesSameFile(path, sourcePath_)) {
+        show(Field::Protocol, protocolPath_);
+        return refuse(protocolPath_.empty() ? "No protocol file chosen" : "The protocol file is still " + protocolPath_,
+                      sourceIsProtocolText(path));
+    }
     protocolPath_ = path;
     protocolChosen_ = true;
     settings_.setProtocol(protocolPath_);
@@ -314,18 +380,25 @@ std::vector<std::string> CSeqlensDlg::selectionWarnings() const {
         warnings.push_back("Warning: the source has no " + joined(missed) + " on the ticked channels");
     if (channels != 0 && !anyKindTicked && anyKindHeld)
         warnings.push_back("Warning: channels ticked but no MIDI event kind, so no channel messages are written");
+
+    // The search ends at the first event the ticks show: it goes through
+    // every event only when they show none.
+    const size_t events = source_->eventCount();
+    bool anyShown = false;
+    for (size_t i = 0; i < events && !anyShown; ++i) anyShown = eventShown(source_->event(i), options_).shown;
+    if (events > 0 && !anyShown) {
+        warnings.push_back("Warning: nothing of the " + counted(events, "event") + " is ticked");
+        return warnings;
+    }
+    if (heldSysEx_ > 0 && !(options_.eventMask & Category::SysEx))
+        warnings.push_back("Warning: SysEx is not ticked, so the source's " + counted(heldSysEx_, "SysEx message") +
+                           (heldSysEx_ == 1 ? " is" : " are") + " not written");
     return warnings;
 }
 
 void CSeqlensDlg::chooseProtocol() {
     std::optional<std::string> path = window_.pickFile(protocolPicker(), initialName(settings_.protocol()));
-    if (!path) return;
-    // The source would be overwritten by its own protocol.
-    if (namesSameFile(*path, sourcePath_)) return window_.showMessage(sourceIsProtocolText(*path));
-    protocolPath_ = *path;
-    protocolChosen_ = true;
-    settings_.setProtocol(protocolPath_);
-    show(Field::Protocol, protocolPath_);
+    if (path) takeProtocol(*path);
 }
 
 // Lines built while a definition was in use name its programs: they are built
@@ -439,30 +512,24 @@ void CSeqlensDlg::chooseEffectDefinition() {
 void CSeqlensDlg::run() {
     notes_.clear();
     const std::string nothing = "Nothing written";
-    if (!sourceChosen_) {
-        sink_.message("Select source first");
-        return showStatus(nothing);
-    }
-    if (!protocolChosen_) {
-        sink_.message("Select protocol file first");
-        return showStatus(nothing);
-    }
-    // After a protocol file could not be opened its path is forgotten while
-    // the flag stays: every "Run" fails the same way until one is chosen again.
-    if (protocolPath_.empty()) {
-        sink_.message("Error open Protfile");
-        return showStatus(nothing);
-    }
+    if (!sourceChosen_) return refuse(nothing, noSourceText());
+    if (!protocolChosen_) return refuse(nothing, "Select protocol file first");
     const std::vector<std::string> warnings = selectionWarnings();
+    // A protocol file that could not be opened stays chosen and on show: the
+    // next "Run" tries it again.
     const std::string path = protocolPath_;
+    std::string tried = path;
     // The output pass reads its own copy: the boxes stay usable meanwhile.
     const AnalysisOptions options = options_;
 
     bool appendCancelled = false;
     Clock::time_point start = Clock::now();
     ListMessageSink passMessages;
+    // The run's own messages make one box, with the cause in words where the
+    // system gave a number.
+    ListMessageSink runMessages;
     RunHooks hooks;
-    hooks.sink = &sink_;
+    hooks.sink = &runMessages;
     hooks.askAppend = [this, &appendCancelled] {
         AppendChoice choice = window_.askAppend();
         appendCancelled = choice == AppendChoice::Cancel;
@@ -482,10 +549,18 @@ void CSeqlensDlg::run() {
         });
         return finished;
     };
-    bool ran = runProtocol(source_.get(), sourceChosen_, protocolPath_, options, hooks);
+    bool ran = runProtocol(source_.get(), sourceChosen_, tried, options, hooks);
     const std::string took = timeTaken(start);
+    if (!runMessages.messages.empty()) {
+        std::string box;
+        for (const std::string& text : runMessages.messages) box += (box.empty() ? "" : "\n") + text;
+        if (hooks.cause != 0 && box.find(path) == std::string::npos)
+            box += "\n" + path + " (" + std::strerror(hooks.cause) + ")";
+        sink_.message(box);
+    }
     for (const std::string& text : passMessages.messages) sink_.message(text);
-    notes_.insert(notes_.begin(), warnings.begin(), warnings.end());
+    // What the ticks leave out is told with what was written.
+    if (ran) notes_.insert(notes_.begin(), warnings.begin(), warnings.end());
 
     const std::string lines = std::to_string(hooks.outcome.lines);
     // A cancelled or failed run has been taken back: the file is as it was.
@@ -500,13 +575,17 @@ void CSeqlensDlg::run() {
 }
 
 void CSeqlensDlg::view() {
-    if (!protocolChosen_) return window_.showMessage("Select protocol file first");
-    if (!protocolPath_.empty()) window_.openDocument(protocolPath_);
+    if (!protocolChosen_) return refuse("Nothing opened", "Select protocol file first");
+    window_.openDocument(protocolPath_);
 }
 
 void CSeqlensDlg::picture() {
-    if (!sourceChosen_ || !source_) return window_.showMessage("Select source first");
+    if (!sourceChosen_ || !source_) return refuse("No picture", noSourceText());
     window_.showPicture(*source_);
+}
+
+std::string CSeqlensDlg::noSourceText() const {
+    return sourceFailure_.empty() ? "Select source first" : "Select source first\n" + sourceFailure_;
 }
 
 void CSeqlensDlg::about() { window_.showAbout(); }

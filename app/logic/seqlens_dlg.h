@@ -31,7 +31,8 @@ public:
     CSeqlensDlg& operator=(const CSeqlensDlg&) = delete;
 
     // Start-up: a source named on the command line (empty for none) and the
-    // six cleared check states; then the dialog's initialisation.
+    // six cleared check states; then the dialog's initialisation, which reads
+    // that source once the window is on the screen.
     void setCommandLineSource(const std::string& path);
     void initDialog();
 
@@ -59,11 +60,14 @@ public:
     bool systemCommand(int command);
 
     // Parses `path` as the new source (the picker's OK, a file dropped on the
-    // window, the command line).
+    // window, the command line). A file that cannot be read stays named in
+    // the source field without being a source: Run and Picture refuse it
+    // with the reason.
     void parseSource(const std::string& path);
     // A protocol path typed or pasted into its field, handed over when Run or
     // View is pressed or the field is left: taken like a picker's choice (an
     // empty text chooses none); the run checks it as it checks a picked one.
+    // A refused path leaves the field showing the protocol file in force.
     void typeProtocol(const std::string& text);
 
     // What the status line says the chosen boxes leave out of the source.
@@ -117,6 +121,15 @@ private:
     void restoreMasks(const AnalysisOptions& saved);
     // The status line: `first`, then the notes gathered since the command began.
     void showStatus(const std::string& first);
+    // A command that is refused: `text` in a message box, and the status
+    // line says `first` and then `text`.
+    void refuse(const std::string& first, const std::string& text);
+    // Takes `path` as the protocol file unless it is the source itself; the
+    // field shows the protocol file in force either way.
+    void takeProtocol(const std::string& path);
+    // "Select source first", with the reason when the file named in the
+    // source field could not be read.
+    std::string noSourceText() const;
 
     WindowSystem& window_;
     std::vector<std::string> notes_;
@@ -125,6 +138,9 @@ private:
 
     std::string sourcePath_;
     bool sourceChosen_ = false;
+    // Why the file named in the source field is no source: the reading's
+    // code, the path and the cause; empty when it was read or none is named.
+    std::string sourceFailure_;
     std::string protocolPath_;
     bool protocolChosen_ = false;
     std::unique_ptr<InstrumentDefinitionFile> instruments_;
@@ -139,6 +155,8 @@ private:
     // Per channel-message kind ("Notes" ... "PitchWheel"), the channels on
     // which the parsed source holds such messages.
     std::array<uint16_t, 6> heldChannels_{};
+    // SysEx messages in the parsed source.
+    uint64_t heldSysEx_ = 0;
 
     std::map<int, bool> checked_;
     AnalysisOptions options_;

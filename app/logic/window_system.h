@@ -73,6 +73,9 @@ public:
     // The status line under the buttons: what the last command did, then its
     // warnings and messages, one line each.
     virtual void showStatus(const std::vector<std::string>& lines) = 0;
+    // Runs `task` once the window is on the screen (at once when it is
+    // already), so that work it starts shows its progress and can be cancelled.
+    virtual void afterShown(std::function<void()> task) = 0;
 
     // The dialog's own controls.
     virtual void showText(Field field, const std::string& text) = 0;

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -71,10 +72,26 @@ PictureWindow::PictureWindow(CMidiSource& source, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(scroll_);
     render();
-    resize(std::min(picture_.layout.width + 40, 1280), std::min(picture_.layout.height + 80, 860));
 }
 
 PictureWindow::~PictureWindow() = default;
+
+void PictureWindow::showEvent(QShowEvent* event) {
+    // The first time: as large as the picture, but within the screen's free
+    // area (less room for the title bar), and centred in it; the picture
+    // scrolls where it is larger.
+    if (!placed_ && screen()) {
+        placed_ = true;
+        const QRect free = screen()->availableGeometry();
+        const QSize frame(16, 48);
+        const QSize wanted(picture_.layout.width + 40, picture_.layout.height + 80);
+        const QSize size = wanted.boundedTo(free.size() - frame).expandedTo(minimumSizeHint());
+        resize(size);
+        move(free.left() + (free.width() - size.width() - frame.width()) / 2,
+             free.top() + (free.height() - size.height() - frame.height()) / 2);
+    }
+    QDialog::showEvent(event);
+}
 
 void PictureWindow::setZoom(double zoom) {
     zoom = std::clamp(zoom, MinZoom, MaxZoom);

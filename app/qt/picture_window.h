@@ -35,6 +35,9 @@ public:
     // The picture as shown at the present zoom.
     const QLabel* view() const { return view_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
 
@@ -42,6 +45,7 @@ private:
     double zoom_ = 1.0;
     QScrollArea* scroll_ = nullptr;
     QLabel* view_ = nullptr;
+    bool placed_ = false;
 };
 
 }  // namespace seqlens

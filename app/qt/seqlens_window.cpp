@@ -327,12 +327,29 @@ void SeqlensWindow::showEvent(QShowEvent* event) {
         if (QWidget* widget = control(pendingFocus_)) widget->setFocus();
         pendingFocus_ = 0;
     }
+    // The tasks start from the event loop, so the window is drawn first.
+    if (!afterShown_.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                std::vector<std::function<void()>> tasks;
+                tasks.swap(afterShown_);
+                for (const std::function<void()>& task : tasks) task();
+            },
+            Qt::QueuedConnection);
+}
+
+void SeqlensWindow::afterShown(std::function<void()> task) {
+    if (isVisible()) return task();
+    afterShown_.push_back(std::move(task));
 }
 
 void SeqlensWindow::showMessage(const std::string& text) {
     // The wait cursor does not hang over a message box.
     if (busyDepth_ > 0) QApplication::setOverrideCursor(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromStdString(text), QMessageBox::Ok, this);
+    // A path is shown as it is, never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     if (busyDepth_ > 0) QApplication::restoreOverrideCursor();
 }

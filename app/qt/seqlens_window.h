@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "app/logic/seqlens_dlg.h"
 #include "app/logic/window_system.h"
@@ -66,6 +67,7 @@ public:
     void showPicture(CMidiSource& source) override;
     void runWork(const std::string& what, const std::function<void(const ProgressCallback&)>& work) override;
     void showStatus(const std::vector<std::string>& lines) override;
+    void afterShown(std::function<void()> task) override;
     void showText(Field field, const std::string& text) override;
     void refreshCheckBoxes() override;
     void showGeneralMidiNames(bool chosen) override;
@@ -106,6 +108,7 @@ private:
     std::map<int, QWidget*> controls_;
     std::map<int, QAbstractButton*> checkBoxes_;
     int pendingFocus_ = 0;
+    std::vector<std::function<void()>> afterShown_;
     int busyDepth_ = 0;
 };
 

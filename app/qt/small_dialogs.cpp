@@ -6,7 +6,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <string>
+#include <vector>
 
+#include "app/logic/dialog_controls.h"
 #include "app/qt/program_icon.h"
 
 namespace seqlens {
@@ -63,16 +66,12 @@ DefinitionDialog::DefinitionDialog(const QStringList& names, const QString& pres
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->addItems(names);
-    // When several names equal the stored one, the last of them counts.
-    int match = -1;
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i] == preselect) match = i;
-    if (match >= 0) {
-        list_->setCurrentRow(match);
-        list_->scrollToItem(list_->item(match));
-    } else {
-        list_->setCurrentRow(-1);
-        list_->clearSelection();
+    std::vector<std::string> entries;
+    for (const QString& name : names) entries.push_back(name.toStdString());
+    const int selected = preselectedDefinition(entries, preselect.toStdString());
+    if (selected >= 0) {
+        list_->setCurrentRow(selected);
+        list_->scrollToItem(list_->item(selected));
     }
     layout->addWidget(list_);
     auto* row = new QHBoxLayout;
@@ -85,7 +84,7 @@ DefinitionDialog::DefinitionDialog(const QStringList& names, const QString& pres
     resize(dialogUnits(*this, 128, 157));
 }
 
-// Without a selection "OK" does nothing and the dialog stays open.
+// Without a selection (an empty list) "OK" does nothing and the dialog stays open.
 void DefinitionDialog::accept() {
     const QList<QListWidgetItem*> selected = list_->selectedItems();
     if (selected.isEmpty()) return;

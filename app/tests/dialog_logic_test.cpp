@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -67,6 +68,18 @@ std::string expectedProtocol(const std::string& path, const AnalysisOptions& opt
     CMidiSource source(path);
     runAnalysis(source, out, options);
     return out.text;
+}
+
+size_t lineCount(const std::string& text) {
+    size_t lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    return lines;
+}
+
+// `text` is `head` and then the time taken, " (0.00 s)".
+void expectTimed(const std::string& text, const std::string& head) {
+    EXPECT_EQ(text.rfind(head + " (", 0), 0u) << text;
+    EXPECT_TRUE(text.size() > head.size() + 4 && text.compare(text.size() - 3, 3, " s)") == 0) << text;
 }
 
 class DialogTest : public ::testing::Test {
@@ -265,11 +278,40 @@ TEST_F(DialogTest, ACommandLineSourceIsParsedShownAndStored) {
     EXPECT_EQ(window.busyCalls, (std::vector<bool>{true, false}));
 }
 
-TEST_F(DialogTest, TwoUnquotedPathsOnTheCommandLineFailToOpenButCountAsChosen) {
-    start(commandLineSource({song, song}));
-    EXPECT_EQ(window.messages, std::vector<std::string>{"OPEN SOURCE"});
-    EXPECT_TRUE(dlg->sourceChosen());
-    EXPECT_EQ(window.field(Field::Source), "");
+TEST_F(DialogTest, TwoUnquotedPathsOnTheCommandLineFailToOpenAndAreNamedButNotRun) {
+    const std::string joined = commandLineSource({song, song});
+    start(joined);
+    EXPECT_EQ(window.messages, std::vector<std::string>{"OPEN SOURCE\n" + joined + " (No such file or directory)"});
+    EXPECT_FALSE(dlg->sourceChosen());
+    EXPECT_EQ(window.field(Field::Source), displayText(Field::Source, joined));
+    chooseProtocol((dir / "out.txt").string());
+    dlg->run();
+    EXPECT_EQ(window.messages.back(),
+              "Select source first\n" + joined + " could not be read: OPEN SOURCE (No such file or directory)");
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
+
+// The window is on the screen before a source named on the command line is
+// read, so that the reading shows its progress and can be cancelled.
+TEST_F(DialogTest, ACommandLineSourceIsReadOnceTheWindowIsShownAndCanBeCancelled) {
+    window.shown = false;
+    start(song);
+    EXPECT_TRUE(window.works.empty());
+    EXPECT_EQ(dlg->source(), nullptr);
+    window.show();
+    EXPECT_EQ(window.works, std::vector<std::string>{"Reading"});
+    ASSERT_NE(dlg->source(), nullptr);
+    EXPECT_EQ(window.field(Field::Source), displayText(Field::Source, song));
+    EXPECT_EQ(window.focus, 1080);
+
+    window = ScriptedWindow();
+    window.shown = false;
+    window.cancel = "Reading";
+    start(song);
+    window.show();
+    EXPECT_FALSE(window.progressCalls.empty());
+    EXPECT_EQ(dlg->source(), nullptr);
+    EXPECT_EQ(window.status, std::vector<std::string>{"Reading " + song + " cancelled: no source loaded"});
 }
 
 TEST_F(DialogTest, PickingASourceParsesItAndMovesTheFocusToTheProtocolPicker) {
@@ -299,33 +341,76 @@ TEST_F(DialogTest, AFailedFirstParseLeavesNoSourceChosen) {
     std::string missing = (dir / "missing.mid").string();
     window.files.push_back(missing);
     dlg->chooseSource();
-    EXPECT_EQ(window.messages, std::vector<std::string>{"OPEN SOURCE"});
+    EXPECT_EQ(window.messages, std::vector<std::string>{"OPEN SOURCE\n" + missing + " (No such file or directory)"});
     EXPECT_FALSE(dlg->sourceChosen());
     EXPECT_EQ(dlg->settings().source(), missing);  // stored before the reader runs
     chooseProtocol((dir / "out.txt").string());
     dlg->run();
-    EXPECT_EQ(window.messages.back(), "Select source first");
+    EXPECT_EQ(window.messages.back(),
+              "Select source first\n" + missing + " could not be read: OPEN SOURCE (No such file or directory)");
     EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
 
-TEST_F(DialogTest, AFailedParseAfterAGoodOneKeepsThePathShownAndRunsThePartlyReadFile) {
-    start(song);
-    std::string broken = (dir / "broken.mid").string();
-    // A note, then an F7 escape where the track has no room for it: "CORRUPT SOURCE".
-    writeBytes(broken, SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 1}).ev(0, {0xF7, 0})).bytes());
-    window.files.push_back(broken);
-    dlg->chooseSource();
-    EXPECT_EQ(window.messages, std::vector<std::string>{"CORRUPT SOURCE"});
-    ASSERT_GT(dlg->source()->eventCount(), 0u);
-    EXPECT_EQ(window.field(Field::Source), displayText(Field::Source, song));
-    EXPECT_TRUE(dlg->sourceChosen());
+struct UnreadableCase {
+    const char* name;
+    std::string file;  // under the test's folder
+    std::function<void(const fs::path&)> make;
+    std::string code;
+    std::string cause;  // what the message adds, in words
+};
 
-    std::string out = (dir / "out.txt").string();
-    chooseProtocol(out);
-    click({SelectAllMeta});
-    dlg->run();
-    EXPECT_EQ(readFile(out), expectedProtocol(broken, dlg->options()));
-    EXPECT_NE(readFile(out).find("File \"" + broken + "\""), std::string::npos);
+// A file that cannot be read after a good one: the field names it, the source
+// that was read before is gone, and Run and Picture refuse it with the reason,
+// never running a file the field does not name.
+TEST_F(DialogTest, AFileThatCannotBeReadIsNamedAndRunAndPictureRefuseItWithTheReason) {
+    const UnreadableCase cases[] = {
+        {"text file", "notes.mid", [](const fs::path& p) { writeFile(p, "just some text, no MIDI file at all\n"); },
+         "NO MTHD", "not a MIDI file: it does not begin with the header \"MThd\""},
+        {"missing file", "missing.mid", [](const fs::path&) {}, "OPEN SOURCE", "No such file or directory"},
+        {"folder", "folder.mid", [](const fs::path& p) { fs::create_directory(p); }, "OPEN SOURCE",
+         "is a directory"},
+        {"no track", "notrack.mid",
+         [](const fs::path& p) { writeBytes(p, SmfBuilder(0, 1, 96).chunk("XXXX", {1, 2}).bytes()); }, "NO MTRK",
+         "the chunk after the header is no track (\"MTrk\")"},
+        // A note, then an F7 escape where the track has no room for it.
+        {"corrupt track", "broken.mid",
+         [](const fs::path& p) {
+             writeBytes(p, SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 1}).ev(0, {0xF7, 0})).bytes());
+         },
+         "CORRUPT SOURCE", "a byte where an event begins is no status byte the reader takes"},
+    };
+    for (const UnreadableCase& c : cases) {
+        start(song);
+        const std::string path = (dir / c.file).string();
+        c.make(path);
+        std::string out = (dir / (std::string(c.file) + ".txt")).string();
+        chooseProtocol(out);
+        window.messages.clear();
+        window.files.push_back(path);
+        dlg->chooseSource();
+        EXPECT_EQ(window.messages, std::vector<std::string>{c.code + "\n" + path + " (" + c.cause + ")"}) << c.name;
+        EXPECT_EQ(window.field(Field::Source), displayText(Field::Source, path)) << c.name;
+        EXPECT_EQ(dlg->source(), nullptr) << c.name;
+        EXPECT_FALSE(dlg->sourceChosen()) << c.name;
+        ASSERT_GE(window.status.size(), 1u) << c.name;
+        expectTimed(window.status[0], path + " could not be read: no source loaded");
+        EXPECT_EQ(window.status.back(), path + " (" + c.cause + ")") << c.name;
+
+        const std::string refusal = "Select source first\n" + path + " could not be read: " + c.code + " (" + c.cause + ")";
+        window.messages.clear();
+        dlg->run();
+        dlg->picture();
+        EXPECT_EQ(window.messages, (std::vector<std::string>{refusal, refusal})) << c.name;
+        EXPECT_TRUE(window.pictures.empty()) << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+        EXPECT_EQ(window.status.back(), path + " could not be read: " + c.code + " (" + c.cause + ")") << c.name;
+
+        // A good file afterwards is the source again.
+        window.files.push_back(song);
+        dlg->chooseSource();
+        dlg->run();
+        EXPECT_EQ(readFile(out), expectedProtocol(song, dlg->options())) << c.name;
+    }
 }
 
 TEST_F(DialogTest, ATruncatedSourceIsTakenAndWhatWasCutIsShownOnce) {
@@ -409,26 +494,54 @@ TEST_F(DialogTest, ANonEmptyProtocolFileIsAppendedClearedOrLeftAsTheUserAnswers)
     }
 }
 
-TEST_F(DialogTest, AProtocolFileThatCannotBeOpenedIsForgottenUntilAnotherIsChosen) {
-    start(song);
-    std::string unreachable = (dir / "no such folder" / "out.txt").string();
-    chooseProtocol(unreachable);
-    dlg->run();
-    ASSERT_EQ(window.messages.size(), 2u);
-    EXPECT_EQ(window.messages[0].rfind("File could not be opened  ", 0), 0u) << window.messages[0];
-    EXPECT_EQ(window.messages[1], "Error open Protfile");
-    EXPECT_EQ(dlg->protocolPath(), "");
-    EXPECT_TRUE(dlg->protocolChosen());
+struct UnopenableCase {
+    const char* name;
+    fs::path protocol;                        // under the test's folder
+    std::function<void(const fs::path&)> block;  // makes the path fail
+    std::function<void(const fs::path&)> mend;   // makes it work
+    std::string box;                             // the message box
+};
 
-    window.messages.clear();
-    dlg->run();
-    dlg->view();
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Error open Protfile"});
-    EXPECT_TRUE(window.opened.empty());
+// A protocol file that cannot be opened stays chosen and on show; the box
+// names the path and the cause in words beside the system's number, the
+// status line says it too, and once the path works the next Run writes there.
+TEST_F(DialogTest, AProtocolFileThatCannotBeOpenedStaysShownAndIsTriedAgainByTheNextRun) {
+    const UnopenableCase cases[] = {
+        {"missing folder", "out/funk.txt", [](const fs::path&) {},
+         [](const fs::path& p) { fs::create_directories(p.parent_path()); },
+         "File could not be opened  2\nError open Protfile\n%s (No such file or directory)"},
+        {"a folder", "folder.txt", [](const fs::path& p) { fs::create_directory(p); },
+         [](const fs::path& p) { fs::remove(p); },
+         "File could not be opened  21\nError open Protfile\n%s (Is a directory)"},
+    };
+    for (const UnopenableCase& c : cases) {
+        start(song);
+        const fs::path out = dir / c.protocol;
+        c.block(out);
+        chooseProtocol(out.string());
+        window.messages.clear();
+        dlg->run();
+        std::string box = c.box;
+        box.replace(box.find("%s"), 2, out.string());
+        EXPECT_EQ(window.messages, std::vector<std::string>{box}) << c.name;
+        std::vector<std::string> status{"Nothing written"};
+        for (size_t begin = 0, end = 0; end != std::string::npos; begin = end + 1) {
+            end = box.find('\n', begin);
+            status.push_back(box.substr(begin, end == std::string::npos ? end : end - begin));
+        }
+        EXPECT_EQ(window.status, status) << c.name;
+        EXPECT_EQ(dlg->protocolPath(), out.string()) << c.name;
+        EXPECT_EQ(window.field(Field::Protocol), displayText(Field::Protocol, out.string())) << c.name;
 
-    chooseProtocol((dir / "out.txt").string());
-    dlg->run();
-    EXPECT_TRUE(fs::exists(dir / "out.txt"));
+        c.mend(out);
+        window.messages.clear();
+        dlg->run();
+        EXPECT_TRUE(window.messages.empty()) << c.name;
+        EXPECT_EQ(readFile(out), expectedProtocol(song, dlg->options())) << c.name;
+        dlg->view();
+        ASSERT_FALSE(window.opened.empty()) << c.name;
+        EXPECT_EQ(window.opened.back(), out.string()) << c.name;
+    }
 }
 
 TEST_F(DialogTest, TheSourceIsRefusedAsItsOwnProtocolFileWhenChosenAndWhenRun) {
@@ -753,18 +866,6 @@ TEST_F(DialogTest, InfoAndTheSystemMenuCommands16To31OpenTheAboutBox) {
 
 // ---- status line, typed paths, saved ticks, cancelled work ----
 
-size_t lineCount(const std::string& text) {
-    size_t lines = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
-    return lines;
-}
-
-// `text` is `head` and then the time taken, " (0.00 s)".
-void expectTimed(const std::string& text, const std::string& head) {
-    EXPECT_EQ(text.rfind(head + " (", 0), 0u) << text;
-    EXPECT_TRUE(text.size() > head.size() + 4 && text.compare(text.size() - 3, 3, " s)") == 0) << text;
-}
-
 TEST_F(DialogTest, TheStatusLineSaysHowManyLinesARunWroteAndWhere) {
     start(song);
     expectTimed(window.status.at(0), std::to_string(dlg->source()->eventCount()) + " events read from " + song);
@@ -798,17 +899,24 @@ struct SelectionCase {
 // The song holds a program change and notes on channel 10, nothing else of
 // the channel messages.
 TEST_F(DialogTest, TheStatusLineWarnsWhenTheBoxesLeaveOutWhatTheSourceHolds) {
+    // Where nothing at all is written, the status line says that too.
+    const std::string nothing = "Warning: nothing of the 10 events is ticked";
     const SelectionCase cases[] = {
-        {"notes without a channel", {Notes}, {"Warning: no channel ticked, so no Notes of the source are written"}},
+        {"notes without a channel",
+         {Notes},
+         {"Warning: no channel ticked, so no Notes of the source are written", nothing}},
         {"two kinds without a channel",
          {Notes, ProgramChange, PitchWheel},
-         {"Warning: no channel ticked, so no Notes, ProgramChange of the source are written"}},
-        {"notes on other channels", {Notes, Ch1, Ch16}, {"Warning: the source has no Notes on the ticked channels"}},
+         {"Warning: no channel ticked, so no Notes, ProgramChange of the source are written", nothing}},
+        {"notes on other channels",
+         {Notes, Ch1, Ch16},
+         {"Warning: the source has no Notes on the ticked channels", nothing}},
         {"channels without a kind",
          {Ch10},
-         {"Warning: channels ticked but no MIDI event kind, so no channel messages are written"}},
+         {"Warning: channels ticked but no MIDI event kind, so no channel messages are written", nothing}},
         {"notes on their channel", {Notes, Ch10}, {}},
-        {"a kind the source does not hold", {PitchWheel, Ch1}, {}},
+        {"a kind the source does not hold", {PitchWheel, Ch1}, {nothing}},
+        {"the summary alone", {}, {nothing}},
         {"meta events only", {Tempo, SysEx}, {}},
         {"everything", {SelectAllMidi, SelectAllMeta}, {}},
     };
@@ -829,26 +937,71 @@ TEST_F(DialogTest, TheStatusLineWarnsWhenTheBoxesLeaveOutWhatTheSourceHolds) {
     }
 }
 
+// A song with two SysEx messages and 1,200 notes on channel 1.
+Bytes songWithSysEx() {
+    Track track;
+    track.sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}).sysex(0, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
+    for (int i = 0; i < 600; ++i) track.ev(0, {0x90, 60, 100}).ev(10, {0x80, 60, 0});
+    return SmfBuilder(0, 1, 96).track(track.end()).bytes();
+}
+
+// The status line says when the ticks leave out everything the source holds,
+// or its SysEx messages.
+TEST_F(DialogTest, TheStatusLineWarnsWhenTheTicksLeaveOutEveryEventOrTheSysEx) {
+    const std::string nothing = "Warning: nothing of the 1,205 events is ticked";
+    const SelectionCase cases[] = {
+        {"notes but no SysEx", {Notes, Ch1}, {"Warning: SysEx is not ticked, so the source's 2 SysEx messages are not written"}},
+        {"notes and SysEx", {Notes, Ch1, SysEx}, {}},
+        {"SysEx alone", {SysEx}, {}},
+        {"the summary alone", {}, {nothing}},
+        {"no box at all", {Summary}, {nothing}},
+        {"a hex switch alone", {HexSysEx}, {nothing}},
+        {"a meta kind the source does not hold", {Lyric}, {nothing}},
+    };
+    const fs::path source = dir / "sysex.mid";
+    writeBytes(source, songWithSysEx());
+    for (const SelectionCase& c : cases) {
+        dlg.reset();
+        fs::remove(dir / "seqlens.ini");
+        start(source.string());
+        ASSERT_EQ(dlg->source()->eventCount(), 1205u);
+        for (int box : c.boxes) dlg->clickCheckBox(box);
+        fs::path out = dir / (std::string(c.name) + ".txt");
+        chooseProtocol(out.string());
+        dlg->run();
+        ASSERT_EQ(window.status.size(), 1 + c.warnings.size()) << c.name;
+        for (size_t i = 0; i < c.warnings.size(); ++i) EXPECT_EQ(window.status[i + 1], c.warnings[i]) << c.name;
+        EXPECT_TRUE(window.messages.empty()) << c.name;
+    }
+}
+
 TEST_F(DialogTest, MessagesOfARunAreListedInTheStatusLineAsWell) {
     start(song);
-    chooseProtocol((dir / "no such folder" / "out.txt").string());
+    const std::string out = (dir / "no such folder" / "out.txt").string();
+    chooseProtocol(out);
     dlg->run();
-    ASSERT_EQ(window.messages.size(), 2u);
-    std::vector<std::string> expected{"Nothing written"};
-    expected.insert(expected.end(), window.messages.begin(), window.messages.end());
-    EXPECT_EQ(window.status, expected);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.status, (std::vector<std::string>{"Nothing written", "File could not be opened  2",
+                                                       "Error open Protfile", out + " (No such file or directory)"}));
 
     start();
     dlg->run();
     EXPECT_EQ(window.status, (std::vector<std::string>{"Nothing written", "Select source first"}));
+    // Refusals of other commands are in the status line too, not what an earlier command said.
+    dlg->view();
+    EXPECT_EQ(window.status, (std::vector<std::string>{"Nothing opened", "Select protocol file first"}));
+    dlg->picture();
+    EXPECT_EQ(window.status, (std::vector<std::string>{"No picture", "Select source first"}));
 }
 
 TEST_F(DialogTest, AFailedReadingIsNamedInTheStatusLine) {
-    writeFile(dir / "broken.mid", "MThd");
-    start((dir / "broken.mid").string());
-    ASSERT_EQ(window.status.size(), 2u);
-    expectTimed(window.status[0], (dir / "broken.mid").string() + " read in part: 0 events");
+    const std::string broken = (dir / "broken.mid").string();
+    writeFile(broken, "MThd");
+    start(broken);
+    ASSERT_EQ(window.status.size(), 3u);
+    expectTimed(window.status[0], broken + " could not be read: no source loaded");
     EXPECT_EQ(window.status[1], "NO MTHD");
+    EXPECT_EQ(window.status[2], broken + " (not a MIDI file: it does not begin with the header \"MThd\")");
 }
 
 TEST_F(DialogTest, ACancelledReadingLeavesNoSourceAndIsNotRun) {
@@ -908,21 +1061,42 @@ TEST_F(DialogTest, ATypedProtocolPathIsTakenLikeAPickedOne) {
         dlg->run();
         EXPECT_EQ(readFile(c.taken), expectedProtocol(song, dlg->options())) << c.typed;
     }
-    // The source itself is refused as its own protocol, typed as picked.
-    start(song);
-    window.messages.clear();
-    dlg->typeProtocol(song);
-    EXPECT_EQ(window.messages, std::vector<std::string>{sourceIsProtocolText(song)});
-    EXPECT_FALSE(dlg->protocolChosen());
-
     // A typed path in a folder that does not exist fails as a picked one does.
     start(song);
     window.messages.clear();
     dlg->typeProtocol((dir / "missing" / "out.txt").string());
     dlg->run();
-    ASSERT_EQ(window.messages.size(), 2u);
-    EXPECT_EQ(window.messages[0].rfind("File could not be opened  ", 0), 0u);
-    EXPECT_EQ(window.messages[1], "Error open Protfile");
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].rfind("File could not be opened  2\nError open Protfile\n", 0), 0u);
+}
+
+// The source itself is refused as its own protocol, typed as picked; the
+// field then shows the protocol file in force, and Run uses that one.
+TEST_F(DialogTest, ARefusedProtocolPathLeavesTheFieldShowingTheProtocolFileInForce) {
+    for (bool earlier : {false, true}) {
+        start(song);
+        const std::string before = readFile(song);
+        const std::string kept = (dir / "kept.txt").string();
+        if (earlier) chooseProtocol(kept);
+        window.messages.clear();
+        dlg->typeProtocol(song);
+        EXPECT_EQ(window.messages, std::vector<std::string>{sourceIsProtocolText(song)});
+        EXPECT_EQ(window.status, (std::vector<std::string>{earlier ? "The protocol file is still " + kept
+                                                                   : "No protocol file chosen",
+                                                           sourceIsProtocolText(song)}));
+        EXPECT_EQ(dlg->protocolChosen(), earlier);
+        EXPECT_EQ(window.field(Field::Protocol), earlier ? displayText(Field::Protocol, kept) : "");
+
+        window.messages.clear();
+        dlg->run();
+        EXPECT_EQ(readFile(song), before);
+        if (earlier) {
+            EXPECT_TRUE(window.messages.empty());
+            EXPECT_EQ(readFile(kept), expectedProtocol(song, dlg->options()));
+        } else {
+            EXPECT_EQ(window.messages, std::vector<std::string>{"Select protocol file first"});
+        }
+    }
 }
 
 struct CancelledRunCase {
@@ -1142,20 +1316,44 @@ TEST(DialogControls, KindAndSwitchBoxesShowTheirCaptionAndBitsInTheirPlace) {
     }
 }
 
+// The source picker opens on every kind of source the program reads, then
+// offers one kind at a time.
 TEST(DialogControls, PickerFiltersSplitIntoNamesAndPatterns) {
     std::vector<FilterEntry> source = filterEntries(sourcePicker().filter);
-    ASSERT_EQ(source.size(), 4u);
-    EXPECT_EQ(source[2].name, "Cakewalk SysEx Bank Files (*.syx)");
-    EXPECT_EQ(source[2].pattern, "*.syx");
-    EXPECT_EQ(source[3].pattern, "*.*");
+    ASSERT_EQ(source.size(), 5u);
+    EXPECT_EQ(source[3].name, "Cakewalk SysEx Bank Files (*.syx)");
+    EXPECT_EQ(source[3].pattern, "*.syx");
+    EXPECT_EQ(source[4].pattern, "*.*");
     EXPECT_EQ(nameFilterTexts(sourcePicker().filter),
-              (std::vector<std::string>{"MIDI Files (*.mid)", "Style Files (*.sty)",
-                                        "Cakewalk SysEx Bank Files (*.syx)", "All Files (*)"}));
+              (std::vector<std::string>{
+                  "MIDI, style and SysEx files (*.mid *.midi *.kar *.rmi *.sty *.prs *.bcs *.sst *.pst *.psc *.syx)",
+                  "MIDI Files (*.mid *.midi *.kar *.rmi)", "Style Files (*.sty *.prs *.bcs *.sst *.pst *.psc)",
+                  "Cakewalk SysEx Bank Files (*.syx)", "All Files (*)"}));
     EXPECT_EQ(nameFilterTexts(protocolPicker().filter),
               (std::vector<std::string>{"Protocol File (*.txt)", "All Files (*)"}));
     EXPECT_STREQ(instrumentPicker().defaultExtension, "ins");
     EXPECT_FALSE(protocolPicker().fileMustExist);
     EXPECT_TRUE(effectPicker().readOnlyPreset);
+}
+
+struct PreselectCase {
+    std::vector<std::string> names;
+    std::string stored;
+    int selected;
+};
+
+// The definition list always opens on an entry, so that OK and Enter choose.
+TEST(DialogControls, TheDefinitionListOpensOnTheStoredNameElseOnTheFirst) {
+    const PreselectCase cases[] = {
+        {{"General MIDI"}, "", 0},
+        {{"General MIDI"}, "Roland GS", 0},
+        {{"GM", "XG", "GS"}, "XG", 1},
+        {{"GM", "XG", "GM"}, "GM", 2},  // of equal names the last
+        {{"GM", "XG"}, "xg", 0},        // names compare exactly
+        {{}, "GM", -1},
+    };
+    for (const PreselectCase& c : cases)
+        EXPECT_EQ(preselectedDefinition(c.names, c.stored), c.selected) << c.stored << " of " << c.names.size();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@ public:
     std::vector<std::string> works;
     std::vector<std::pair<uint64_t, uint64_t>> progressCalls;
     std::vector<std::string> status;
+    bool shown = true;
+    std::vector<std::function<void()>> waiting;
 
     void showMessage(const std::string& text) override { messages.push_back(text); }
     AppendChoice askAppend() override {
@@ -102,6 +105,18 @@ public:
         work(progress);
     }
     void showStatus(const std::vector<std::string>& lines) override { status = lines; }
+    // Tasks wait until the window is shown; it is from the start unless a
+    // test says otherwise.
+    void afterShown(std::function<void()> task) override {
+        if (shown) return task();
+        waiting.push_back(std::move(task));
+    }
+    void show() {
+        shown = true;
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(waiting);
+        for (const std::function<void()>& task : tasks) task();
+    }
     void showText(Field field, const std::string& text) override { fields[field] = text; }
     void refreshCheckBoxes() override {}
     void setFocus(int control) override { focus = control; }

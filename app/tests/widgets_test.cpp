@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -98,6 +99,11 @@ protected:
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        // The source is read once the window shows; the field names it afterwards.
+        if (!commandLine.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [this] { return !window.working() && !control<QLineEdit>(1059)->text().isEmpty(); }));
+        }
     }
     template <typename T = QWidget>
     T* control(int number) {
@@ -223,17 +229,34 @@ TEST(SmallDialogs, TheDefinitionListPreselectsTheLastEqualNameAndAnswersIndexes)
     EXPECT_EQ(cancelled.result(), -1);
 }
 
-TEST(SmallDialogs, OkWithoutASelectedDefinitionKeepsTheListOpen) {
-    DefinitionDialog dialog({"GM", "XG", "GS"}, "Not There");
-    auto* list = dialog.findChild<QListWidget*>("1093");
-    EXPECT_TRUE(list->selectedItems().isEmpty());
-    dialog.show();
-    dialog.findChild<QPushButton*>("1")->click();
-    EXPECT_TRUE(dialog.isVisible());
-    list->item(1)->setSelected(true);
-    dialog.findChild<QPushButton*>("1")->click();
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), 1);
+// The list opens on an entry, so that OK and Enter choose at once.
+TEST(SmallDialogs, TheDefinitionListOpensOnAnEntryThatOkAndEnterChoose) {
+    struct Case {
+        QStringList names;
+        QString stored;
+        std::function<void(DefinitionDialog&)> act;
+        int result;
+    };
+    auto ok = [](DefinitionDialog& d) { d.findChild<QPushButton*>("1")->click(); };
+    auto enterInList = [](DefinitionDialog& d) { QTest::keyClick(d.findChild<QListWidget*>("1093"), Qt::Key_Return); };
+    auto enter = [](DefinitionDialog& d) { QTest::keyClick(&d, Qt::Key_Enter); };
+    const Case cases[] = {
+        {{"General MIDI"}, "", ok, 0},
+        {{"General MIDI"}, "", enterInList, 0},
+        {{"General MIDI"}, "", enter, 0},
+        {{"GM", "XG", "GS"}, "Not There", enterInList, 0},
+        {{"GM", "XG", "GS"}, "GS", enterInList, 2},
+    };
+    for (const Case& c : cases) {
+        DefinitionDialog dialog(c.names, c.stored);
+        auto* list = dialog.findChild<QListWidget*>("1093");
+        ASSERT_EQ(list->selectedItems().size(), 1) << c.stored.toStdString();
+        dialog.show();
+        list->setFocus();
+        c.act(dialog);
+        EXPECT_FALSE(dialog.isVisible()) << c.stored.toStdString();
+        EXPECT_EQ(dialog.result(), c.result) << c.stored.toStdString();
+    }
 }
 
 TEST(SmallDialogs, TheModelListOpensOnTheFirstModelInFileOrder) {
@@ -265,8 +288,40 @@ TEST(SmallDialogs, TheAboutBoxShowsTheVersion) {
 }
 
 TEST(SmallDialogs, PickerFiltersListEveryFileWithAllFiles) {
-    EXPECT_EQ(nameFilters(sourcePicker()), (QStringList{"MIDI Files (*.mid)", "Style Files (*.sty)",
-                                                        "Cakewalk SysEx Bank Files (*.syx)", "All Files (*)"}));
+    EXPECT_EQ(nameFilters(sourcePicker()),
+              (QStringList{
+                  "MIDI, style and SysEx files (*.mid *.midi *.kar *.rmi *.sty *.prs *.bcs *.sst *.pst *.psc *.syx)",
+                  "MIDI Files (*.mid *.midi *.kar *.rmi)", "Style Files (*.sty *.prs *.bcs *.sst *.pst *.psc)",
+                  "Cakewalk SysEx Bank Files (*.syx)", "All Files (*)"}));
+}
+
+// The source picker opens on the filter of every source kind, and a .kar
+// file shows in it.
+TEST_F(WidgetTest, TheSourcePickerOpensOnEveryKindOfSource) {
+    ModalScript script;
+    start();
+    QFile(dir.filePath("song.kar")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("style.prs")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("notes.txt")).open(QIODevice::WriteOnly);
+    logic->settings().setSource(QFile::encodeName(dir.filePath("song.kar")).toStdString());
+    QString filter;
+    QStringList shown;
+    script.then([&](QWidget* modal) {
+        auto* picker = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(picker, nullptr);
+        filter = picker->selectedNameFilter();
+        QTest::qWait(200);  // the folder is listed in the background
+        for (QListView* view : picker->findChildren<QListView*>("listView"))
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        picker->reject();
+    });
+    click(1080);
+    EXPECT_EQ(filter, nameFilters(sourcePicker()).first());
+    EXPECT_TRUE(shown.contains("song.kar")) << shown.join(' ').toStdString();
+    EXPECT_TRUE(shown.contains("style.prs")) << shown.join(' ').toStdString();
+    EXPECT_FALSE(shown.contains("notes.txt"));
+    EXPECT_TRUE(script.unexpected.empty());
 }
 
 // The protocol the command-line tool writes with the same masks (and `names`:
@@ -492,6 +547,26 @@ TEST_F(WidgetTest, PictureOpensAWindowThatZoomsAndSaves) {
     picture->close();
 }
 
+// The picture window opens within the screen, as large as the picture where
+// the screen has room, and scrolls the rest.
+TEST_F(WidgetTest, ThePictureWindowOpensWithinTheScreen) {
+    start(examplePath());
+    click(Control::Picture);
+    auto* picture = window.findChild<PictureWindow*>("picture");
+    ASSERT_NE(picture, nullptr);
+    const QRect free = picture->screen()->availableGeometry();
+    const QSize wanted(picture->picture().layout.width + 40, picture->picture().layout.height + 80);
+    ASSERT_TRUE(wanted.width() > free.width() || wanted.height() > free.height())
+        << "the test needs a screen smaller than the picture: " << free.width() << "x" << free.height();
+    EXPECT_TRUE(free.contains(picture->frameGeometry())) << picture->width() << "x" << picture->height();
+    EXPECT_GE(picture->width(), std::min(wanted.width(), free.width()) - 40);
+    EXPECT_GE(picture->height(), std::min(wanted.height(), free.height()) - 80);
+    auto* scroll = picture->findChild<QScrollArea*>();
+    QApplication::processEvents();
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible() || scroll->verticalScrollBar()->isVisible());
+    picture->close();
+}
+
 // Where `widget` lies in the window's own coordinates.
 QRect inWindow(QWidget* widget, QWidget* window) {
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
@@ -542,11 +617,55 @@ TEST_F(WidgetTest, TheStatusLineShowsWhatARunWrote) {
     click(1035);  // Notes without a channel
     click(1004);
     const QStringList lines = status->toPlainText().split('\n');
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     const int written = static_cast<int>(readAll(protocol).count("\r\n"));
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("%1 lines appended to %2 (").arg(written).arg(protocol)))
         << lines[0].toStdString();
     EXPECT_EQ(lines[1], "Warning: no channel ticked, so no Notes of the source are written");
+    EXPECT_EQ(lines[2], QStringLiteral("Warning: nothing of the %1 events is ticked").arg(logic->source()->eventCount()));
+}
+
+// A protocol path in a folder that does not exist: one box with the system's
+// texts, the path and the cause; the field keeps the path, and once the folder
+// is there the next Run writes it. The source typed as its own protocol is
+// refused and the field shows the protocol file in force again.
+TEST_F(WidgetTest, AProtocolPathThatFailedWorksOnceItCanBeOpenedAndTheFieldShowsWhatIsUsed) {
+    ModalScript script;
+    start(examplePath());
+    auto* edit = control<QLineEdit>(1065);
+    const QString typed = dir.filePath("out/funk.txt");
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    script.then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        format = box->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    click(1004);
+    EXPECT_EQ(text, QStringLiteral("File could not be opened  2\nError open Protfile\n%1 (No such file or directory)")
+                        .arg(typed));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(window.findChild<QPlainTextEdit*>("status")->toPlainText(), "Nothing written\n" + text);
+    control(1041)->setFocus();
+    EXPECT_EQ(edit->text(), QString::fromStdString(displayText(Field::Protocol, typed.toStdString())));
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    click(1004);
+    EXPECT_EQ(readAll(typed), cliProtocol(examplePath(), logic->options(), dir.filePath("cli.txt")));
+
+    // The source as its own protocol, typed and taken with Enter.
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, examplePath());
+    script.then([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click(); });
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->text(), typed);
+    EXPECT_EQ(logic->protocolPath(), QFile::encodeName(typed).toStdString());
+    EXPECT_TRUE(script.unexpected.empty());
 }
 
 TEST_F(WidgetTest, AProtocolPathCanBeTypedOrPastedAndEnterTakesItWithoutEndingTheProgram) {
@@ -738,6 +857,30 @@ TEST_F(WidgetTest, CancelDuringARunLeavesTheClearedProtocolFileAsItWas) {
               QStringLiteral("Run cancelled: %1 left as it was").arg(protocol));
     EXPECT_TRUE(control(1004)->isEnabled());
     EXPECT_TRUE(script.unexpected.empty());
+}
+
+// A source named on the command line is read in the window already on the
+// screen, with the progress bar and Cancel of a source chosen in it.
+TEST_F(WidgetTest, ACommandLineSourceIsReadInTheShownWindowWithProgressAndCancel) {
+    bool visible = false, progressShown = false, cancelEnabled = false;
+    HeldWork held(window, [&] {
+        visible = window.isVisible();
+        progressShown = window.findChild<QProgressBar*>("progress")->isVisible();
+        cancelEnabled = window.findChild<QPushButton*>("cancel")->isEnabled();
+        window.findChild<QPushButton*>("cancel")->click();
+    });
+    logic = std::make_unique<CSeqlensDlg>(window, QFile::encodeName(dir.filePath("seqlens.ini")).toStdString());
+    window.attach(*logic);
+    logic->setCommandLineSource(QFile::encodeName(examplePath()).toStdString());
+    logic->initDialog();
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.answered() && !window.working(); }));
+    EXPECT_TRUE(held.releasedInTime());
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_EQ(logic->source(), nullptr);
+    EXPECT_TRUE(window.findChild<QPlainTextEdit*>("status")->toPlainText().endsWith("cancelled: no source loaded"));
 }
 
 }  // namespace
