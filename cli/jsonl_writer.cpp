@@ -211,7 +211,8 @@ void JsonLines::fields(const CMidiEvent& e) {
             text("parameter_type", registered ? "rpn" : "nrpn");
             number("parameter", group.parameterNumber());
             number("value", group.dataValue());
-            if (InstrumentDefinitionFile* names = definition()) {
+            InstrumentDefinitionFile* names = definition();
+            if (names && names->namesParameters()) {
                 std::string name = registered ? names->LookupRpnName(group.parameterNumber(), quiet_)
                                               : names->LookupNrpnName(group.parameterNumber(), quiet_);
                 text("parameter_name", name);

@@ -165,7 +165,7 @@ struct CommandLine {
     std::string output, insPath, definition, effectsPath, model, masks;
     std::string events = "all", channels = "all", metas = "all", hex, format = "text";
     bool append = false, clear = false, crlf = false, noSummary = false, listDefinitions = false, listModels = false;
-    bool noSysEx = false, noSystem = false, quiet = false;
+    bool noSysEx = false, noSystem = false, quiet = false, gmNames = false;
 };
 
 // The options in the order --help lists them: names, the label of the value
@@ -208,6 +208,8 @@ constexpr OptionRow Options[] = {
      "definition of that file to use (name or index from 0;\ndefault: the first)"},
     {"--list-definitions", nullptr, "Names", nullptr, &CommandLine::listDefinitions,
      "print the definitions of the .ins file and exit"},
+    {"--gm-names", nullptr, "Names", nullptr, &CommandLine::gmNames,
+     "name programs and drum keys of every bank from the\nbuilt-in General MIDI tables (not with --ins)"},
     {"-x,--effects", "FILE", "Names", &CommandLine::effectsPath, nullptr, "XG effect definition file (.4xg)"},
     {"--model", "NAME", "Names", &CommandLine::model, nullptr,
      "model of that file to use (name or index from 0;\ndefault: the first)"},
@@ -374,6 +376,12 @@ int main(int argc, char** argv) try {
     env.keepPlaces = line.format == "jsonl";
 
     InstrumentDefinitionFile instruments;
+    if (line.gmNames && !line.insPath.empty()) usageError("--gm-names and --ins exclude each other");
+    if (line.gmNames) {
+        instruments.useGeneralMidi();
+        env.instruments = &instruments;
+        env.definitionInUse = true;
+    }
     if (!line.insPath.empty()) {
         ListMessageSink said;
         instruments.read(line.insPath, said);

@@ -128,7 +128,7 @@ _seqlens_cli() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-o --output --append --clear --crlf --no-summary --hex --format -q --quiet
             -e --events -c --channels -m --meta --no-sysex --no-system --masks -i --ins -d --definition
-            --list-definitions -x --effects --model --list-models -h --help --version -" -- "$cur"))
+            --list-definitions --gm-names -x --effects --model --list-models -h --help --version -" -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -- "$cur"))

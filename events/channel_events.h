@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/event.h"
+#include "refdata/gm_names.h"
 
 namespace seqlens {
 
@@ -30,10 +31,7 @@ struct BankProgram {
     int32_t bankNumber() const { return bankMsb * 128 + bankLsb; }
     // Banks whose programs are drum kits: MSB 64, 126 or 127 with LSB 0, and
     // General MIDI percussion on channel 10.
-    bool isPercussion() const {
-        int32_t number = bankNumber();
-        return number == 8192 || number == 16128 || number == 16256 || number == -256;
-    }
+    bool isPercussion() const { return isPercussionBank(bankNumber()); }
 };
 
 class CNoteOffEvent : public CChannelEvent {

@@ -23,7 +23,8 @@ void CParameterNumberEvent::buildLine(SourceContext& ctx, std::string& line) {
         return;
     }
     // Blank columns in place of time stamp and channel.
-    if (InstrumentDefinitionFile* definition = definitionInUse(ctx)) {
+    InstrumentDefinitionFile* definition = definitionInUse(ctx);
+    if (definition && definition->namesParameters()) {
         std::string name = lookupName(*definition, ctx, parameterNumber());
         appendFormat(line, "            \t       \t%s\t\"%s\"\tdata %i", kind(), name.c_str(), dataValue());
         return;

@@ -14,6 +14,12 @@ const char* gmProgramName(int program);
 const char* gmPercussionName(int note);
 // Controller number in three digits, a blank and the name ("007 Main Volume").
 const char* controllerName(int controller);
+// Banks (MSB x 128 + LSB, -256 for channel 10 without a bank select) whose
+// programs are drum kits: MSB 64, 126 or 127 with LSB 0, and General MIDI
+// percussion.
+constexpr bool isPercussionBank(int bankNumber) {
+    return bankNumber == 64 * 128 || bankNumber == 126 * 128 || bankNumber == 127 * 128 || bankNumber == -256;
+}
 // "C", "C#" .. "B" for a note number modulo 12.
 const char* pitchClassName(int pitchClass);
 

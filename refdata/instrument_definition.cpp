@@ -76,6 +76,7 @@ bool readWholeFile(const std::string& path, std::string& content) {
 bool InstrumentDefinitionFile::read(const std::string& path, MessageSink& sink) {
     std::string raw;
     if (!readWholeFile(path, raw)) {
+        builtIn_ = false;
         path_ = path;
         text_.clear();
         cursor_ = 0;
@@ -90,6 +91,7 @@ bool InstrumentDefinitionFile::read(const std::string& path, MessageSink& sink) 
 }
 
 bool InstrumentDefinitionFile::readText(const std::string& path, std::string text, MessageSink& sink) {
+    builtIn_ = false;
     path_ = path;
     text_ = normaliseLineEnds(text);
     cursor_ = 0;
@@ -100,6 +102,18 @@ bool InstrumentDefinitionFile::readText(const std::string& path, std::string tex
     selected_ = -1;
     listDefinitions(sink);
     return !definitions_.empty();
+}
+
+void InstrumentDefinitionFile::useGeneralMidi() {
+    builtIn_ = true;
+    path_ = BuiltInPath;
+    text_.clear();
+    cursor_ = 0;
+    line_.clear();
+    opened_ = true;
+    usable_ = true;
+    definitions_.assign(1, GeneralMidiDefinition);
+    selected_ = 0;
 }
 
 void InstrumentDefinitionFile::listDefinitions(MessageSink& sink) {
@@ -232,6 +246,18 @@ bool InstrumentDefinitionFile::LookupPatchNames(int32_t bankNumber, int32_t prog
         return true;
     }
 
+    if (builtIn_) {
+        // Every bank as General MIDI: its drum kits as the percussion set.
+        if (isPercussionBank(bankNumber)) {
+            names.bank = "GM Percussion";
+            if (wantNote) names.note = gmPercussionName(note);
+        } else {
+            names.bank = "General Midi";
+            names.patch = gmProgramName(program);
+        }
+        return true;
+    }
+
     names.bank = strFormat("%i", bankNumber);
     names.patch = strFormat("%i", program);
     if (!usable_) return true;
@@ -275,7 +301,7 @@ std::string InstrumentDefinitionFile::lookupParameterName(int32_t number, bool n
                                                           bool* unknown) {
     const ParameterList& list = nrpn ? NrpnList : RpnList;
     if (unknown) *unknown = false;
-    if (!usable_) return std::string();
+    if (!usable_ || builtIn_) return std::string();
 
     if (!findFromStart(DefinitionsSection)) {
         fail(sink, strFormat("Instrumentdefinition %s not correct", path_.c_str()));

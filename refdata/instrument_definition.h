@@ -43,6 +43,17 @@ public:
     // The same for a text already in memory; `path` names it in the messages.
     bool readText(const std::string& path, std::string text, MessageSink& sink);
 
+    // The built-in definition: "General MIDI" of the path "(built-in)". Every
+    // bank's programs and drum keys are named from the General MIDI tables,
+    // without a file and so without "bank not found"; it holds no RPN or NRPN
+    // names. Replaces whatever was read before.
+    static constexpr const char* BuiltInPath = "(built-in)";
+    static constexpr const char* GeneralMidiDefinition = "General MIDI";
+    void useGeneralMidi();
+    bool builtIn() const { return builtIn_; }
+    // Whether RPN and NRPN numbers get names (the lines show a name column).
+    bool namesParameters() const { return !builtIn_; }
+
     const std::string& path() const { return path_; }
     // True once the file could be opened (even when it turned out unusable).
     bool opened() const { return opened_; }
@@ -113,6 +124,7 @@ private:
     bool usable_ = false;
     std::vector<std::string> definitions_;
     int selected_ = -1;
+    bool builtIn_ = false;
 };
 
 }  // namespace seqlens

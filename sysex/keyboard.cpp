@@ -3,6 +3,7 @@
 // pianos and arranger keyboards record into their songs.
 #include "sysex/decoders.h"
 #include "sysex/keyboard_tables.h"
+#include "sysex/message_text.h"
 #include "sysex/row_writer.h"
 #include "sysex/sysex_decoder.h"
 
@@ -223,6 +224,34 @@ void decodeSharedChecks(SysExDecoder& d) {
     }
 }
 
+// The kind of a b4 = 52 message in the table of name messages; null for
+// every other.
+const NameMessage* findNameMessage(const SysExDecoder& d) {
+    for (const NameMessage& kind : NameMessages) {
+        bool match = true;
+        for (int i = 0; i < NamePrefixBytes && match; ++i) match = d.byte(4 + i) == kind.prefix[i];
+        if (match) return &kind;
+    }
+    return nullptr;
+}
+
+// b4 = 52: the file name after the bytes of its kind, for the kinds of the
+// table only; any other b4 = 52 message adds nothing.
+void decodeFileName(SysExDecoder& d) {
+    const NameMessage* kind = findNameMessage(d);
+    if (!kind) return;
+    const DataRun run = dataRun(d, FirstNameByte);
+    // The name ends before its 00, or with the message.
+    int32_t last = run.first - 1;
+    while (last < run.last && d.byte(last + 1) != 0x00) ++last;
+    const bool ended = last < run.last;
+    const std::string name = quotedBytes(d, run.first, last);
+    d.appendText(kind->text);
+    d.appendText(name.c_str());
+    if (run.cut && !ended) d.appendText(" ...");
+    d.noteParameter(kind->parameter, name);
+}
+
 }  // namespace
 
 void decodeKeyboardMessage(SysExDecoder& d) {
@@ -257,6 +286,9 @@ void decodeKeyboardMessage(SysExDecoder& d) {
         break;
     case 0x51:
         decodeSharedChecks(d);
+        break;
+    case 0x52:
+        decodeFileName(d);
         break;
     default:
         break;

@@ -144,4 +144,21 @@ inline constexpr DisplayAction DisplayActions[] = {
     {0x02, 0x01, 0x04, " Save USB Device"},
 };
 
+// Messages that carry a file name (b4 = 52): the bytes b4 .. b9 that make the
+// kind, its text, and the name from b10 up to the 00 (or the F7) that ends
+// it. Only the kinds listed here show bytes as text: in every other message
+// the data bytes are numbers, however printable they look.
+inline constexpr int NamePrefixBytes = 6;
+inline constexpr int32_t FirstNameByte = 4 + NamePrefixBytes;
+struct NameMessage {
+    uint8_t prefix[NamePrefixBytes];
+    const char* text;
+    const char* parameter;  // what the name is, for output that lists it as a field
+};
+inline constexpr NameMessage NameMessages[] = {
+    // Loads a registration bank by its path, "USB:/Folder/Song.T556.rgt"
+    // (Genos; PSR Tutorial forum, "select a Registration" via SysEx).
+    {{0x52, 0x26, 0x03, 0x00, 0x00, 0x00}, "Load Registration Bank ", "Registration Bank"},
+};
+
 }  // namespace seqlens::keyboard

@@ -22,6 +22,8 @@ constexpr XgBlockRoute XgBlocks[] = {
     {0x00, 0x00, decodeXgSystem},
     {0x02, 0x03, decodeXgEffect},  // effect 1 (reverb, chorus, variation, multi EQ) and 2 (insertion)
     {0x04, 0x04, decodeXgSpecialEffect},
+    {0x06, 0x06, decodeXgDisplayLetters},
+    {0x07, 0x07, decodeXgDisplayBitmap},
     {0x08, 0x08, decodeXgMultiPart},
     {0x0A, 0x0A, decodeXgOffsetLevelControl},
     {0x10, 0x10, decodeXgAdPart},

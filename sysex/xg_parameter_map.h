@@ -26,6 +26,8 @@ void appendXgParameter(SysExDecoder& d, const XgBlock& block);
 
 // The decoders of the address blocks (high address in brackets).
 void decodeXgSystem(SysExDecoder& d);              // 00
+void decodeXgDisplayLetters(SysExDecoder& d);     // 06
+void decodeXgDisplayBitmap(SysExDecoder& d);      // 07
 void decodeXgMultiPart(SysExDecoder& d);           // 08
 void decodeXgOffsetLevelControl(SysExDecoder& d);  // 0A
 void decodeXgAdPart(SysExDecoder& d);              // 10

@@ -98,7 +98,8 @@ TEST_F(Cli, HelpListsEveryOptionInItsGroupWithItsValues) {
         {"  -m, --meta LIST ", filters, names},         {"      --no-sysex ", filters, names},
         {"      --no-system ", filters, names},         {"      --masks E,C,M ", filters, names},
         {"  -i, --ins FILE ", names, text.size()},      {"  -d, --definition NAME ", names, text.size()},
-        {"      --list-definitions ", names, text.size()}, {"  -x, --effects FILE ", names, text.size()},
+        {"      --list-definitions ", names, text.size()}, {"      --gm-names ", names, text.size()},
+        {"  -x, --effects FILE ", names, text.size()},
         {"      --model NAME ", names, text.size()},    {"      --list-models ", names, text.size()},
         {"  -h, --help ", names, text.size()},          {"      --version ", names, text.size()},
     };
@@ -233,6 +234,8 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndSayWhy) {
         {"--masks 4294967296,0,0 '" + song + "'", "not a mask"},
         {"--append --clear -o '" + path("p.txt") + "' '" + song + "'", "exclude each other"},
         {"--list-definitions '" + song + "'", "need --ins FILE"},
+        {"--gm-names -i '" + path("x.ins") + "' '" + song + "'", "--gm-names and --ins exclude each other"},
+        {"--gm-names --definition 0 '" + song + "'", "need --ins FILE"},
     };
     for (const Case& c : cases) {
         CliResult r = run(c.args);
@@ -447,6 +450,40 @@ TEST_F(Cli, AFaultyDefinitionFileIsOneLineNamingTheFileAndTheCause) {
         EXPECT_EQ(r.err, "seqlens-cli: " + c.says + "\n") << c.args;
         EXPECT_EQ(r.out, "") << c.args;
     }
+}
+
+TEST_F(Cli, GmNamesUseTheBuiltInDefinitionInTheProtocolAndTheJsonLines) {
+    Track t;
+    t.ev(0, {0xB0, 0x00, 0x00})   // bank 0 ...
+        .ev(0, {0xB0, 0x20, 0x03})  // ... LSB 3
+        .ev(0, {0xC0, 0x28})        // program 41
+        .ev(0, {0xC9, 0x00})        // channel 10
+        .ev(0, {0x99, 0x26, 0x64})  // snare
+        .end();
+    std::string song = write("gm.mid", SmfBuilder(0, 1, 96).track(t).bytes());
+    CliResult named = run("--gm-names -e program,notes --no-summary '" + song + "'");
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.err, "");  // no "bank not found"
+    EXPECT_EQ(named.out, "\nS E Q L E N S   P R O T O C O L\nFile \"" + song +
+                             "\"\nIns-File \"(built-in)\"  Ins-Definition \"General MIDI\"\n\n"
+                             "001:01:000\tchan 01\tProgramChange\t\"General Midi\"\t\"41 Violin\"\n"
+                             "001:01:000\tchan 10\tProgramChange\t\"GM Percussion\"\t\"\"\n"
+                             "001:01:000\tchan 10\tNote On \tnote D1  \"Acoustic Snare\"\tvel 100\n");
+
+    // Without it the protocol is as it always was.
+    CliResult plain = run("-e program,notes --no-summary '" + song + "'");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, header(song, "\n") + "001:01:000\tchan 01\tProgramChange\t voice 41\n"
+                                                "001:01:000\tchan 10\tProgramChange\t voice 01\n"
+                                                "001:01:000\tchan 10\tNote On \tnote D1 \tvel 100\n");
+
+    // The JSON lines carry the same names as fields beside the same lines.
+    CliResult json = run("--gm-names --format jsonl -e program,notes '" + song + "'");
+    ASSERT_EQ(json.status, 0) << json.err;
+    for (const char* field : {"\"bank_name\":\"General Midi\"", "\"program_name\":\"41 Violin\"",
+                              "\"bank_name\":\"GM Percussion\"", "\"key_name\":\"Acoustic Snare\"",
+                              "ProgramChange\\t\\\"General Midi\\\"\\t\\\"41 Violin\\\""})
+        EXPECT_NE(json.out.find(field), std::string::npos) << field << "\n" << json.out;
 }
 
 }  // namespace

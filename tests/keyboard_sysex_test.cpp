@@ -257,5 +257,65 @@ TEST(KeyboardMessage, ReachedThroughTheYamahaDispatch) {
     });
 }
 
+// The head in hex, the name's bytes, the tail in hex.
+std::vector<uint8_t> withName(const char* head, const std::string& name, const char* tail = "00 F7") {
+    std::vector<uint8_t> bytes = hexBytes(head);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    std::vector<uint8_t> end = hexBytes(tail);
+    bytes.insert(bytes.end(), end.begin(), end.end());
+    return bytes;
+}
+
+constexpr const char* LoadRegistration = "F0 43 73 01 | 52 26 03 00 00 00";
+
+TEST(KeyboardMessage, ARegistrationLoadShowsItsFileNameQuoted) {
+    expectCases({
+        {withName(LoadRegistration, "USB:/Gigs/Song/X.T556.rgt"),
+         "Clavinova Load Registration Bank \"USB:/Gigs/Song/X.T556.rgt\""},
+        // The name ends at its 00; what follows it is not the name's.
+        {withName(LoadRegistration, "User:/A.rgt", "00 41 42 F7"), "Clavinova Load Registration Bank \"User:/A.rgt\""},
+        // Without its 00 the name runs to the F7.
+        {withName(LoadRegistration, "Preset:/B.rgt", "F7"), "Clavinova Load Registration Bank \"Preset:/B.rgt\""},
+        {withName(LoadRegistration, "", "00 F7"), "Clavinova Load Registration Bank \"\""},
+        // Quote, backslash and bytes that are not printable as \xNN.
+        {withName(LoadRegistration, "a\"b\\c\x01", "00 F7"),
+         "Clavinova Load Registration Bank \"a\\x22b\\x5Cc\\x01\""},
+    });
+    DecoderRun run(decodeKeyboardMessage);
+    run.decode(withName(LoadRegistration, "USB:/X.rgt"));
+    EXPECT_EQ(run.decoder.parameterName(), "Registration Bank");
+    EXPECT_EQ(run.decoder.parameterValue(), "\"USB:/X.rgt\"");
+}
+
+TEST(KeyboardMessage, DataBytesOfOtherKindsAreNeverShownAsText) {
+    // Printable data bytes ("AB", "Song") in kinds that carry numbers, and in
+    // b4 = 52 kinds the name table does not list: no quote, no letters.
+    const std::vector<std::vector<uint8_t>> numbers = {
+        withName("F0 43 73 01 | 51 05 00 03 04 00 00", "AB", "F7"),  // a style chosen by number
+        withName("F0 43 73 01 | 52 26 04 00 00 00", "Song.mid"),     // another kind of the same family
+        withName("F0 43 73 01 | 52 27 03 00 00 00", "Song.mid"),
+        withName("F0 43 73 01 | 52", "USB:/X.rgt"),
+        withName("F0 43 73 01 | 50 08 00 00", "A", "F7"),            // a part switch
+    };
+    for (const std::vector<uint8_t>& message : numbers) {
+        std::string text = decodeKeyboard(message);
+        EXPECT_EQ(text.find('"'), std::string::npos) << text;
+        EXPECT_EQ(text.find("AB"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Song"), std::string::npos) << text;
+        EXPECT_EQ(text.find("USB"), std::string::npos) << text;
+    }
+    EXPECT_EQ(decodeKeyboard(numbers[0]), "Clavinova ");
+    EXPECT_EQ(decodeKeyboard(numbers[1]), "Clavinova ");
+    EXPECT_EQ(decodeKeyboard(numbers[4]), "Clavinova Part Right1 ON ");
+}
+
+TEST(KeyboardMessage, ANameLongerThanTheBufferIsToldAsCut) {
+    std::string path = "USB:/" + std::string(600, 'd');
+    std::string text = decodeKeyboard(withName(LoadRegistration, path));
+    // The buffer holds the bytes after F0: 43 73 01 and the six of the kind first.
+    const std::string seen = path.substr(0, SysExDecoder::BufferSize - 9);
+    EXPECT_EQ(text, "Clavinova Load Registration Bank \"" + seen + "\" ...");
+}
+
 }  // namespace
 }  // namespace seqlens::test

@@ -79,7 +79,7 @@ constexpr std::array<CheckBoxRecord, 45> CheckBoxes{{
 constexpr ControlKind G = ControlKind::GroupBox;
 constexpr ControlKind E = ControlKind::Edit;
 
-constexpr std::array<ControlRecord, 26> OtherControls{{
+constexpr std::array<ControlRecord, 27> OtherControls{{
     {0, G, "Source File (.mid, .sty, .syx)", 9, 1, 165, 21},
     {1071, G, "Protocol File (.txt)", 200, 1, 166, 21},
     {1087, G, "Cakewalk Instrument Definition File (.ins)", 9, 30, 165, 22},
@@ -95,7 +95,8 @@ constexpr std::array<ControlRecord, 26> OtherControls{{
     {Control::ProtocolPicker, ControlKind::ImageButton, "", 204, 8, 11, 11},
     {static_cast<int>(Field::Protocol), E, "", 223, 9, 134, 12},
     {Control::InstrumentPicker, ControlKind::PushButton, "...", 12, 37, 15, 12},
-    {static_cast<int>(Field::InstrumentFile), E, "", 30, 38, 139, 12},
+    {static_cast<int>(Field::InstrumentFile), E, "", 30, 38, 113, 12},
+    {Control::GeneralMidiNames, ControlKind::PushButton, "GM", 146, 37, 23, 12},
     {static_cast<int>(Field::InstrumentDefinition), E, "", 220, 39, 139, 12},
     {Control::EffectPicker, ControlKind::PushButton, "...", 12, 66, 15, 12},
     {static_cast<int>(Field::EffectFile), E, "", 30, 67, 139, 12},

@@ -27,6 +27,8 @@ inline constexpr int Picture = 1068;
 inline constexpr int SourcePicker = 1080;
 inline constexpr int ProtocolPicker = 1081;
 inline constexpr int InstrumentPicker = 1089;
+// "GM": the built-in General MIDI names in place of an instrument definition file.
+inline constexpr int GeneralMidiNames = 1090;
 inline constexpr int EffectPicker = 1097;
 }  // namespace Control
 

@@ -105,6 +105,9 @@ void CSeqlensDlg::initDialog() {
     definitionChosen_ = false;
     definitionInUse_ = false;
     updateEnvironment();
+    // The built-in names need no file: a choice of the last start is taken again.
+    if (settings_.generalMidiNames()) useGeneralMidiNames();
+    window_.showGeneralMidiNames(generalMidiNames());
 
     // The boxes start as they were left last time; without saved masks only
     // the summary is ticked.
@@ -422,6 +425,8 @@ void CSeqlensDlg::chooseInstrumentDefinition() {
     std::optional<std::string> path = window_.pickFile(instrumentPicker(), initialName(settings_.instrumentFile()));
     if (!path) return;
     if (instruments_) dropInstrumentDefinitionFile();
+    settings_.setGeneralMidiNames(false);
+    window_.showGeneralMidiNames(false);
 
     settings_.setInstrumentFile(*path);
     window_.setBusy(true);
@@ -450,6 +455,26 @@ void CSeqlensDlg::chooseInstrumentDefinition() {
     show(Field::InstrumentDefinition, definitionName_);
     definitionChosen_ = true;
     useDefinition(true);
+}
+
+void CSeqlensDlg::useGeneralMidiNames() {
+    auto file = std::make_unique<InstrumentDefinitionFile>();
+    file->useGeneralMidi();
+    instruments_ = std::move(file);
+    instrumentFileLoaded_ = true;
+    definitionName_ = instruments_->definitionName();
+    definitionChosen_ = true;
+    show(Field::InstrumentFile, instruments_->path());
+    show(Field::InstrumentDefinition, definitionName_);
+    useDefinition(true);
+}
+
+void CSeqlensDlg::chooseGeneralMidiNames() {
+    const bool chosen = !generalMidiNames();
+    if (instruments_) dropInstrumentDefinitionFile();
+    if (chosen) useGeneralMidiNames();
+    settings_.setGeneralMidiNames(chosen);
+    window_.showGeneralMidiNames(chosen);
 }
 
 void CSeqlensDlg::dropEffectDefinitionFile() {

@@ -44,6 +44,9 @@ public:
     void chooseSource();
     void chooseProtocol();
     void chooseInstrumentDefinition();
+    // "GM": the built-in General MIDI definition in place of a file; pressed
+    // again while it is in use, no definition.
+    void chooseGeneralMidiNames();
     void chooseEffectDefinition();
     void run();
     void view();
@@ -80,6 +83,7 @@ public:
     bool instrumentFileLoaded() const { return instrumentFileLoaded_; }
     bool definitionChosen() const { return definitionChosen_; }
     bool definitionInUse() const { return definitionInUse_; }
+    bool generalMidiNames() const { return instruments_ && instruments_->builtIn(); }
     const std::string& definitionName() const { return definitionName_; }
     const EffectDefinitionFile* effectDefinitionFile() const { return effects_.get(); }
     SettingsFile& settings() { return settings_; }
@@ -109,6 +113,7 @@ private:
     void selectAllMidi();
     void selectAllMeta();
     void dropInstrumentDefinitionFile();
+    void useGeneralMidiNames();
     void dropEffectDefinitionFile();
     void useDefinition(bool inUse);
     std::string initialName(const std::string& stored) const;

@@ -57,6 +57,7 @@ std::optional<uint32_t> maskValue(const std::optional<std::string>& text) {
 constexpr const char* EventMaskKey = "[eventmask]";
 constexpr const char* ChannelMaskKey = "[channelmask]";
 constexpr const char* MetaMaskKey = "[metamask]";
+constexpr const char* GeneralMidiNamesKey = "[gmnames]";
 
 }  // namespace
 
@@ -86,6 +87,7 @@ const std::array<SettingsFile::Key, 6> SettingsFile::Keys{{
 void SettingsFile::load() {
     for (const Key& key : Keys) (this->*key.value).clear();
     masks_.reset();
+    generalMidiNames_ = false;
     bool opened = false;
     std::vector<std::string> lines = readLines(path_, opened);
     if (!opened) return;
@@ -94,6 +96,7 @@ void SettingsFile::load() {
     std::optional<uint32_t> channel = maskValue(valueOf(lines, ChannelMaskKey));
     std::optional<uint32_t> meta = maskValue(valueOf(lines, MetaMaskKey));
     if (event && channel && meta) masks_ = AnalysisOptions{*event, *channel, *meta};
+    generalMidiNames_ = valueOf(lines, GeneralMidiNamesKey) == std::string("1");
 }
 
 bool SettingsFile::save() const {
@@ -118,6 +121,7 @@ bool SettingsFile::save() const {
                                   std::pair{MetaMaskKey, masks_->metaMask}})
             written = written && std::fprintf(file, "%s\n0x%x\n", key, static_cast<unsigned>(value)) > 0;
     }
+    if (generalMidiNames_) written = written && std::fprintf(file, "%s\n1\n", GeneralMidiNamesKey) > 0;
     written = (std::fclose(file) == 0) && written;
     if (written) written = std::rename(temporary.c_str(), path_.c_str()) == 0;
     if (!written) std::remove(temporary.c_str());

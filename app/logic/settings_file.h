@@ -43,6 +43,11 @@ public:
     std::optional<AnalysisOptions> masks() const { return masks_; }
     void setMasks(const AnalysisOptions& masks) { masks_ = masks; }
 
+    // The built-in General MIDI names in place of an instrument definition
+    // file: "[gmnames]" and "1" after the masks, only when chosen.
+    bool generalMidiNames() const { return generalMidiNames_; }
+    void setGeneralMidiNames(bool chosen) { generalMidiNames_ = chosen; }
+
     // Reads the file again: every key is searched from the start of the file,
     // so keys may stand in any order; the value is the line after its key.
     void load();
@@ -67,6 +72,7 @@ private:
     std::string effectFile_;
     std::string model_;
     std::optional<AnalysisOptions> masks_;
+    bool generalMidiNames_ = false;
 };
 
 }  // namespace seqlens

@@ -79,6 +79,8 @@ public:
 
     // The dialog's own controls.
     virtual void showText(Field field, const std::string& text) = 0;
+    // The "GM" button shows whether the built-in General MIDI names are chosen.
+    virtual void showGeneralMidiNames(bool /*chosen*/) {}
     // Every check box shows its state again (CSeqlensDlg::isChecked).
     virtual void refreshCheckBoxes() = 0;
     virtual void setFocus(int control) = 0;

@@ -157,6 +157,10 @@ void SeqlensWindow::buildControls() {
     };
     for (const ControlRecord& record : otherControls())
         if (!isButtonRow(record)) makeControl(record, form_);
+    // "GM" stays pressed while the built-in names are chosen (showGeneralMidiNames).
+    auto* generalMidi = static_cast<QPushButton*>(controls_[Control::GeneralMidiNames]);
+    generalMidi->setCheckable(true);
+    generalMidi->setToolTip(QStringLiteral("Names from the built-in General MIDI tables"));
 
     // The protocol path can be typed or pasted; it is taken when Run or View
     // is pressed, Enter is pressed in it, or the field is left.
@@ -274,6 +278,7 @@ void SeqlensWindow::onButton(int control) {
         case Control::SourcePicker: return logic_->chooseSource();
         case Control::ProtocolPicker: return logic_->chooseProtocol();
         case Control::InstrumentPicker: return logic_->chooseInstrumentDefinition();
+        case Control::GeneralMidiNames: return logic_->chooseGeneralMidiNames();
         case Control::EffectPicker: return logic_->chooseEffectDefinition();
         case Control::Run: return logic_->run();
         case Control::View: return logic_->view();
@@ -508,7 +513,8 @@ void SeqlensWindow::setWorking(bool working, const QString& what) {
     working_ = working;
     // A source is never used by two threads: what reaches it waits.
     for (int number : {Control::SourcePicker, Control::ProtocolPicker, Control::InstrumentPicker,
-                       Control::EffectPicker, static_cast<int>(Field::Protocol), Control::Run, Control::Exit})
+                       Control::GeneralMidiNames, Control::EffectPicker, static_cast<int>(Field::Protocol),
+                       Control::Run, Control::Exit})
         if (QWidget* widget = control(number)) widget->setEnabled(!working);
     workLabel_->setText(what);
     progress_->setValue(0);
@@ -572,6 +578,10 @@ void SeqlensWindow::showStatus(const std::vector<std::string>& lines) {
     QStringList text;
     for (const std::string& line : lines) text << QString::fromStdString(line);
     status_->setPlainText(text.join(QLatin1Char('\n')));
+}
+
+void SeqlensWindow::showGeneralMidiNames(bool chosen) {
+    static_cast<QPushButton*>(controls_[Control::GeneralMidiNames])->setChecked(chosen);
 }
 
 void SeqlensWindow::refreshCheckBoxes() {

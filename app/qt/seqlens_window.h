@@ -70,6 +70,7 @@ public:
     void afterShown(std::function<void()> task) override;
     void showText(Field field, const std::string& text) override;
     void refreshCheckBoxes() override;
+    void showGeneralMidiNames(bool chosen) override;
     void setFocus(int control) override;
     void endDialog(bool ok) override;
 

@@ -703,6 +703,71 @@ TEST_F(DialogTest, CancellingTheDefinitionListKeepsTheFileButUsesNoDefinition) {
     EXPECT_EQ(readFile(dir / "out.txt").find("Ins-File"), std::string::npos);
 }
 
+TEST_F(DialogTest, TheBuiltInGeneralMidiNamesAreChosenBesideTheFileAndNameTheProtocol) {
+    start(song);
+    chooseProtocol((dir / "out.txt").string());
+    click({SelectAllMidi});
+    dlg->run();
+    ASSERT_EQ(readFile(dir / "out.txt").find("Acoustic"), std::string::npos);  // no names yet
+
+    dlg->chooseGeneralMidiNames();
+    EXPECT_TRUE(dlg->generalMidiNames());
+    EXPECT_TRUE(dlg->definitionInUse());
+    EXPECT_EQ(dlg->definitionName(), "General MIDI");
+    EXPECT_EQ(window.field(Field::InstrumentFile), "(built-in)");
+    EXPECT_EQ(window.field(Field::InstrumentDefinition), "General MIDI");
+    EXPECT_TRUE(dlg->settings().generalMidiNames());
+    // The lines built before are built again with the names.
+    for (size_t i = 0; i < dlg->source()->eventCount(); ++i) EXPECT_FALSE(dlg->source()->event(i).formatted()) << i;
+
+    window.appendAnswers.push_back(AppendChoice::Clear);
+    dlg->run();
+    const std::string named = readFile(dir / "out.txt");
+    EXPECT_NE(named.find("\r\nIns-File \"(built-in)\"  Ins-Definition \"General MIDI\"\r\n"), std::string::npos) << named;
+    EXPECT_NE(named.find("chan 10\tProgramChange\t\"GM Percussion\"\t\"\"\r\n"), std::string::npos) << named;
+    EXPECT_NE(named.find("chan 10\tNote On \tnote C1  \"Bass Drum 1\"\tvel 100\r\n"), std::string::npos) << named;
+    EXPECT_TRUE(window.messages.empty()) << window.messages.front();  // no bank is "not found"
+
+    // Remembered: the next start takes the built-in names again.
+    dlg.reset();
+    EXPECT_NE(readFile(dir / "seqlens.ini").find("[gmnames]\n1\n"), std::string::npos);
+    start(song);
+    EXPECT_TRUE(dlg->generalMidiNames());
+    EXPECT_EQ(window.field(Field::InstrumentDefinition), "General MIDI");
+
+    // "GM" again: no definition, and none at the next start.
+    dlg->chooseGeneralMidiNames();
+    EXPECT_FALSE(dlg->generalMidiNames());
+    EXPECT_FALSE(dlg->definitionInUse());
+    EXPECT_EQ(window.field(Field::InstrumentFile), "");
+    dlg.reset();
+    EXPECT_EQ(readFile(dir / "seqlens.ini").find("[gmnames]"), std::string::npos);
+    start(song);
+    EXPECT_FALSE(dlg->generalMidiNames());
+}
+
+TEST_F(DialogTest, AnInstrumentDefinitionFileTakesThePlaceOfTheBuiltInNames) {
+    ASSERT_TRUE(insReaderAvailable(dir)) << "the fixture .ins file must list its definition";
+    start(song);
+    dlg->chooseGeneralMidiNames();
+    ASSERT_TRUE(dlg->generalMidiNames());
+    std::string ins = (dir / "names.ins").string();
+    writeFile(ins, insFile({"Alpha"}));
+    window.files.push_back(ins);
+    window.definitionAnswers.push_back(0);
+    dlg->chooseInstrumentDefinition();
+    EXPECT_FALSE(dlg->generalMidiNames());
+    EXPECT_FALSE(dlg->settings().generalMidiNames());
+    EXPECT_EQ(dlg->definitionName(), "Alpha");
+    EXPECT_EQ(window.field(Field::InstrumentFile), displayText(Field::InstrumentFile, ins));
+
+    // And the built-in names take the place of the file.
+    dlg->chooseGeneralMidiNames();
+    EXPECT_TRUE(dlg->generalMidiNames());
+    EXPECT_EQ(dlg->instrumentDefinitionFile()->path(), "(built-in)");
+    EXPECT_EQ(window.field(Field::InstrumentDefinition), "General MIDI");
+}
+
 // ---- effect definitions ----
 
 std::string fourXgFile() {

@@ -385,6 +385,48 @@ TEST_F(WidgetTest, RunThroughTheDialogWritesWhatTheCommandLineToolWrites) {
     EXPECT_TRUE(script.unexpected.empty()) << script.unexpected.front().toStdString();
 }
 
+// "GM" beside the instrument definition file: the built-in General MIDI names,
+// as the tool's --gm-names gives them; pressed again, no names.
+TEST_F(WidgetTest, TheGmButtonChoosesTheBuiltInNamesOfTheCommandLineTool) {
+    ModalScript script;
+    start(examplePath());
+    auto* gm = control<QPushButton>(Control::GeneralMidiNames);
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->text(), "GM");
+    EXPECT_FALSE(gm->isChecked());
+    // Inside the group of the instrument definition file, beside its field.
+    EXPECT_TRUE(control(1087)->geometry().contains(gm->geometry()));
+    EXPECT_FALSE(gm->geometry().intersects(control(static_cast<int>(Field::InstrumentFile))->geometry()));
+
+    click(Control::GeneralMidiNames);
+    EXPECT_TRUE(gm->isChecked());
+    EXPECT_TRUE(logic->generalMidiNames());
+    EXPECT_EQ(control<QLineEdit>(static_cast<int>(Field::InstrumentFile))->text(), "(built-in)");
+    EXPECT_EQ(control<QLineEdit>(static_cast<int>(Field::InstrumentDefinition))->text(), "General MIDI");
+
+    const QString protocol = dir.filePath("protocol.txt");
+    script.then([&](QWidget* modal) {
+        auto* picker = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(picker, nullptr);
+        picker->selectFile(protocol);
+        QMetaObject::invokeMethod(picker, "accept");
+    });
+    click(1081);
+    for (int box : {1002, 1005}) click(box);
+    click(1004);  // Run
+    const QByteArray written = readAll(protocol);
+    EXPECT_NE(written.indexOf("Ins-File \"(built-in)\"  Ins-Definition \"General MIDI\""), -1);
+    QByteArray errors;
+    EXPECT_EQ(written, cliProtocol(examplePath(), logic->options(), dir.filePath("cli.txt"), {"--gm-names"}, &errors));
+    EXPECT_EQ(errors, "");
+
+    click(Control::GeneralMidiNames);
+    EXPECT_FALSE(gm->isChecked());
+    EXPECT_FALSE(logic->definitionInUse());
+    EXPECT_EQ(control<QLineEdit>(static_cast<int>(Field::InstrumentFile))->text(), "");
+    EXPECT_TRUE(script.unexpected.empty()) << script.unexpected.front().toStdString();
+}
+
 // A keyboard style with an instrument definition chosen through the pickers and
 // the definition list: the lines carry that definition's names, as the tool's do.
 TEST_F(WidgetTest, AStyleWithAnInstrumentDefinitionGivesTheCommandLineToolsProtocol) {
