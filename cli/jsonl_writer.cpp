@@ -17,7 +17,7 @@
 #include "refdata/instrument_definition.h"
 #include "render/summary.h"
 #include "sysex/manufacturers.h"
-#include "sysex/sysex_decoder.h"
+#include "sysex/sysex_event.h"
 #include "sysex/sysex_family.h"
 
 namespace seqlens {
@@ -97,8 +97,8 @@ public:
     JsonLines(CMidiSource& source, const JsonOutput& out, bool crlf)
         : source_(source), ctx_(source.context()), out_(out), crlf_(crlf), json_(buffer_) {}
 
-    // `fresh`: the line was built just now, so the SysEx decoder's notes are this event's.
-    void event(size_t index, std::string_view line, bool hex, bool fresh) {
+    // `described`: what the decoder made of a SysEx event's message (null for other events).
+    void event(size_t index, std::string_view line, bool hex, const SysExDescription* described) {
         const CMidiEvent& e = source_.event(index);
         json_.StartObject();
         const EventPlace* place = source_.place(index);
@@ -110,7 +110,7 @@ public:
         number("bar", e.time().bar);
         number("beat", e.time().beat);
         number("tick", e.time().tick);
-        fresh_ = fresh;
+        described_ = described;
         fields(e);
         text("line", line);
         if (hex) {
@@ -177,7 +177,7 @@ private:
     Buffer buffer_;
     Writer json_;
     std::string hex_;
-    bool fresh_ = false;
+    const SysExDescription* described_ = nullptr;
     // Names looked up again for the fields: their messages were told when
     // the lines were built, so these lookups keep theirs here.
     NullMessageSink quiet_;
@@ -348,10 +348,9 @@ void JsonLines::sysExFields(const CMidiEvent& e) {
     text("manufacturer", manufacturerText(id));
     number("manufacturer_id", id);
     text("family", jsonSysExFamily(sysExFamily(body)));
-    const SysExDecoder* decoder = source_.sysExDecoder();
-    if (fresh_ && decoder && !decoder->parameterName().empty()) {
-        text("parameter", decoder->parameterName());
-        text("value_text", decoder->parameterValue());
+    if (described_ && !described_->parameter.empty()) {
+        text("parameter", described_->parameter);
+        text("value_text", described_->value);
     }
     // The message from F0: in a MIDI file without the length field after F0.
     key("bytes");
@@ -447,8 +446,14 @@ bool writeJsonLines(CMidiSource& source, const AnalysisOptions& options, const J
         CMidiEvent& event = source.event(i);
         EventShown shown = eventShown(event, options);
         if (!shown.shown) continue;
-        bool fresh = !event.formatted();
-        json.event(i, event.lineView(ctx, scratch, &source.textStore()), shown.hex, fresh);
+        if (event.kind() == EventKind::SysEx) {
+            // The line and the parameter from one decoding.
+            scratch.clear();
+            SysExDescription described = static_cast<const SysExEvent&>(event).appendDescribed(ctx, scratch);
+            json.event(i, scratch, shown.hex, &described);
+        } else {
+            json.event(i, event.lineView(ctx, scratch, &source.textStore()), shown.hex, nullptr);
+        }
     }
     if (options.eventMask & EventSwitch::Summary) json.summary();
     return json.finish();

@@ -185,6 +185,15 @@ struct AnalysisEnvironment {
     bool keepPlaces = false;
 };
 
+// What a SysEx decoder made of a message: the text of its line, and the one
+// parameter the message sets as its table row names it, with the value as
+// the text shows it (both empty when the decoder named none).
+struct SysExDescription {
+    std::string text;
+    std::string parameter;
+    std::string value;
+};
+
 // Describes a SysEx message for its line. The SysEx decoders implement it;
 // the source that is read owns the one its lines use, which remembers from
 // message to message what the decoders need (the effect types chosen).
@@ -192,7 +201,7 @@ class SysExDescriber {
 public:
     virtual ~SysExDescriber() = default;
     // `body`: the bytes of the message after F0.
-    virtual std::string describe(std::span<const uint8_t> body, SourceContext& ctx) = 0;
+    virtual SysExDescription describe(std::span<const uint8_t> body, SourceContext& ctx) = 0;
 };
 
 struct SourceContext {

@@ -11,8 +11,8 @@ namespace seqlens {
 
 void SysExDecoder::load(std::span<const uint8_t> body, SourceContext& ctx) {
     result_.clear();
-    parameterName_.clear();
-    parameterValue_.clear();
+    parameter_.clear();
+    value_.clear();
     std::memset(buffer_, 0, sizeof buffer_);
     length_ = static_cast<int32_t>(body.size());
     int32_t kept = length_ < BufferSize ? length_ : BufferSize;
@@ -20,10 +20,10 @@ void SysExDecoder::load(std::span<const uint8_t> body, SourceContext& ctx) {
     ctx_ = &ctx;
 }
 
-std::string SysExDecoder::describe(std::span<const uint8_t> body, SourceContext& ctx) {
+SysExDescription SysExDecoder::describe(std::span<const uint8_t> body, SourceContext& ctx) {
     load(body, ctx);
     dispatch();
-    return result_;
+    return {result_, std::move(parameter_), std::move(value_)};
 }
 
 void SysExDecoder::appendFormat(const char* format, ...) {

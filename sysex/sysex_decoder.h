@@ -17,11 +17,11 @@ class SysExDecoder final : public SysExDescriber {
 public:
     static constexpr int32_t BufferSize = 512;
 
-    // Decodes one message from its bytes after F0. Returns the description.
-    std::string describe(std::span<const uint8_t> body, SourceContext& ctx) override;
-    // The same for a message with F0 in front: `count` includes it.
+    // Decodes one message from its bytes after F0.
+    SysExDescription describe(std::span<const uint8_t> body, SourceContext& ctx) override;
+    // The text of a message with F0 in front: `count` includes it.
     std::string decode(const uint8_t* bytes, int32_t count, SourceContext& ctx) {
-        return describe(afterF0(bytes, count), ctx);
+        return describe(afterF0(bytes, count), ctx).text;
     }
     // Takes a message (its bytes after F0) into the buffer and empties the
     // result, without dispatching it (describe does this first; tests drive
@@ -54,14 +54,12 @@ public:
     const std::string& result() const { return result_; }
 
     // The one parameter the message sets, as its table row names it: the
-    // row's text before the value, and the value as the text shows it. Both
-    // empty when the decoder named none (set while decoding, cleared by load).
+    // row's text before the value, and the value as the text shows it
+    // (describe answers them with the text).
     void noteParameter(std::string name, std::string value) {
-        parameterName_ = std::move(name);
-        parameterValue_ = std::move(value);
+        parameter_ = std::move(name);
+        value_ = std::move(value);
     }
-    const std::string& parameterName() const { return parameterName_; }
-    const std::string& parameterValue() const { return parameterValue_; }
 
     // The context of the message being decoded (valid after load).
     SourceContext& context() const { return *ctx_; }
@@ -78,7 +76,7 @@ private:
     uint8_t buffer_[BufferSize] = {};
     int32_t length_ = 0;
     std::string result_;
-    std::string parameterName_, parameterValue_;
+    std::string parameter_, value_;
     SourceContext* ctx_ = nullptr;
 };
 

@@ -12,13 +12,17 @@ SysExEvent::SysExEvent(SourceContext& ctx, const EventOrigin& origin)
     ++ctx.summary.sysEx;
 }
 
-void SysExEvent::buildLine(SourceContext& ctx, std::string& line) {
+SysExDescription SysExEvent::appendDescribed(SourceContext& ctx, std::string& line) const {
     std::optional<SysExDecoder> alone;
     SysExDescriber& decoder = ctx.decoder ? *ctx.decoder : alone.emplace();
     // A bank holds the messages as they are sent, without a time; in a MIDI
     // file the line begins with the time.
     if (ctx.fileKind != FileKind::SysExBank) appendFormat(line, "%s\tSysEx\t", timeText().c_str());
-    line += decoder.describe(body(), ctx);
+    SysExDescription description = decoder.describe(body(), ctx);
+    line += description.text;
+    return description;
 }
+
+void SysExEvent::buildLine(SourceContext& ctx, std::string& line) { appendDescribed(ctx, line); }
 
 }  // namespace seqlens

@@ -10,6 +10,11 @@ public:
     static constexpr EventKind Kind = EventKind::SysEx;
     SysExEvent(SourceContext& ctx, const EventOrigin& origin);
 
+    // Appends the event's line to `line` and answers what the decoder made
+    // of the message (the line's own text among it). Every call decodes: a
+    // caller that wants the parameter builds the line with it.
+    SysExDescription appendDescribed(SourceContext& ctx, std::string& line) const;
+
 protected:
     void buildLine(SourceContext& ctx, std::string& line) override;
 };

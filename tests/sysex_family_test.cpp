@@ -126,7 +126,7 @@ TEST_F(SysExFamilies, EveryOutputShowsTheRouteTheDecoderTakes) {
 
         SourceContext ctx;
         SysExDecoder decoder;
-        EXPECT_TRUE(decoder.describe(c.body, ctx).starts_with(c.decoded)) << decoder.result();
+        EXPECT_TRUE(decoder.describe(c.body, ctx).text.starts_with(c.decoded)) << decoder.result();
 
         std::string file = write(std::string(c.what) + ".mid", c.body);
         std::string lines = runCli("--no-summary --format jsonl " + shellQuoted(file)).out;
