@@ -83,6 +83,12 @@ public:
         function_(decoder);
         return decoder.result();
     }
+    // The whole answer of the decoder (text, parameter and value), from the
+    // manufacturer ID on.
+    SysExDescription describe(const SysExMessage& message) {
+        const Bytes& b = message.bytes;
+        return decoder.describe(std::span<const uint8_t>(b.data(), b.size()).subspan(b.empty() ? 0 : 1), ctx);
+    }
     // The cases in order, all in this source.
     void expect(const std::vector<DecoderCase>& cases) {
         for (const DecoderCase& c : cases) EXPECT_EQ(decode(c.message), c.text) << hexText(c.message.bytes);

@@ -281,10 +281,10 @@ TEST(KeyboardMessage, ARegistrationLoadShowsItsFileNameQuoted) {
         {withName(LoadRegistration, "a\"b\\c\x01", "00 F7"),
          "Clavinova Load Registration Bank \"a\\x22b\\x5Cc\\x01\""},
     });
-    DecoderRun run(decodeKeyboardMessage);
-    run.decode(withName(LoadRegistration, "USB:/X.rgt"));
-    EXPECT_EQ(run.decoder.parameterName(), "Registration Bank");
-    EXPECT_EQ(run.decoder.parameterValue(), "\"USB:/X.rgt\"");
+    DecoderRun run;
+    const SysExDescription answer = run.describe(withName(LoadRegistration, "USB:/X.rgt"));
+    EXPECT_EQ(answer.parameter, "Registration Bank");
+    EXPECT_EQ(answer.value, "\"USB:/X.rgt\"");
 }
 
 TEST(KeyboardMessage, DataBytesOfOtherKindsAreNeverShownAsText) {

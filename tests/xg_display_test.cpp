@@ -44,9 +44,9 @@ TEST(XgDisplay, LettersPastTheDecodersBufferAreToldAsCut) {
 
 TEST(XgDisplay, TheLettersAreTheParameterTheJsonLinesList) {
     DecoderRun run;
-    run.decode(withText("F0 43 10 4C | 06 00 00", "Hello XG"));
-    EXPECT_EQ(run.decoder.parameterName(), "Display Letters");
-    EXPECT_EQ(run.decoder.parameterValue(), "\"Hello XG\"");
+    const SysExDescription answer = run.describe(withText("F0 43 10 4C | 06 00 00", "Hello XG"));
+    EXPECT_EQ(answer.parameter, "Display Letters");
+    EXPECT_EQ(answer.value, "\"Hello XG\"");
 }
 
 // The example of the Yamaha VL70-m owner's manual ("Bitmap Window"): the
