@@ -62,6 +62,7 @@ set_target_properties(seqlens-cli PROPERTIES OUTPUT_NAME seqlens-cli-module SUFF
 target_include_directories(seqlens-cli SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/system-headers)
 target_link_libraries(seqlens-cli PRIVATE seqlens_cli_parts seqlens_picture)
 target_compile_options(seqlens-cli PRIVATE ${SEQLENS_WARNINGS})
+target_compile_definitions(seqlens-cli PRIVATE SEQLENS_VERSION="${PROJECT_VERSION}")
 target_link_options(seqlens-cli PRIVATE ${SEQLENS_WASM_LINK} -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
 configure_file(${CMAKE_SOURCE_DIR}/web/seqlens-cli.js.in ${CMAKE_BINARY_DIR}/seqlens-cli.js @ONLY)
 

@@ -195,15 +195,10 @@ int run(const Request& request) {
         CMidiSource parsed(source, env);
         int status = reportSource(parsed, source);
         if (parsed.readError() == ReadError::OpenSource) return status;
-        const std::string output = "/tmp/seqlens-page.jsonl";
-        std::remove(output.c_str());
-        bool written = writeJsonLinesOutput(parsed, options, output, true, false);
-        if (std::FILE* file = std::fopen(output.c_str(), "rb")) {
-            char block[1 << 16];
-            while (size_t n = std::fread(block, 1, sizeof block, file)) seqlensTakeBytes(block, n);
-            std::fclose(file);
-        }
-        std::remove(output.c_str());
+        // The objects go to the page as they are made, as blocks of the protocol do.
+        const bool written = writeJsonLines(
+            parsed, options,
+            [](std::string_view text) { return seqlensTakeBytes(text.data(), text.size()) != 0; }, false);
         return written ? status : 2;
     }
 
