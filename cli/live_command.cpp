@@ -26,6 +26,7 @@
 #include "cli/jsonl_writer.h"
 #include "cli/live_record.h"
 #include "cli/live_sequencer.h"
+#include "cli/source_report.h"
 #include "core/line_ends.h"
 #include "core/text.h"
 #include "reader/live_source.h"
@@ -50,17 +51,6 @@ constexpr const char* ExitStatus =
     "Exit status: 0 the stream ended or was stopped, 1 the device went away\n"
     "(the recording is finished), 2 wrong usage or an output that cannot be\n"
     "written.";
-
-class StderrSink final : public MessageSink {
-public:
-    explicit StderrSink(bool quiet = false) : quiet_(quiet) {}
-    void message(const std::string& text) override {
-        if (!quiet_) std::fprintf(stderr, "seqlens-cli: %s\n", text.c_str());
-    }
-
-private:
-    bool quiet_;
-};
 
 [[noreturn]] void usageError(const std::string& text) {
     std::fprintf(stderr, "seqlens-cli: %s\nTry 'seqlens-cli live --help'.\n", text.c_str());

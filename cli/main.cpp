@@ -27,17 +27,6 @@ using namespace seqlens;
 
 namespace {
 
-class StderrSink final : public MessageSink {
-public:
-    explicit StderrSink(bool quiet = false) : quiet_(quiet) {}
-    void message(const std::string& text) override {
-        if (!quiet_) std::fprintf(stderr, "seqlens-cli: %s\n", text.c_str());
-    }
-
-private:
-    bool quiet_;
-};
-
 // Standard output: LF line ends, or CR LF (also inside texts) with --crlf.
 // A failed write stops the output pass; finish() reports it.
 class StdoutWriter final : public LineWriter {

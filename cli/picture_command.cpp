@@ -29,11 +29,6 @@ constexpr const char* ExitStatus =
     "opened or is no MIDI file), 2 wrong usage (also a --from after the song's\n"
     "last bar), a picture that cannot be written or whose OUT is SOURCE itself.";
 
-class StderrSink final : public MessageSink {
-public:
-    void message(const std::string& text) override { std::fprintf(stderr, "seqlens-cli: %s\n", text.c_str()); }
-};
-
 [[noreturn]] void usageError(const std::string& text) {
     std::fprintf(stderr, "seqlens-cli: %s\nTry 'seqlens-cli picture --help'.\n", text.c_str());
     std::exit(2);

@@ -39,11 +39,6 @@ using namespace seqlens;
 
 namespace {
 
-class StderrSink final : public MessageSink {
-public:
-    void message(const std::string& text) override { std::fprintf(stderr, "seqlens-cli: %s\n", text.c_str()); }
-};
-
 // Lines to the page, block by block: LF, or CR LF as a protocol file stores them.
 class PageWriter final : public LineWriter {
 public:
