@@ -20,10 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/smf_builder.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
+using seqlens::test::appendVarLen;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -88,17 +91,6 @@ double throughLive(const std::string& cli, const Bytes& stream, const std::strin
     ::close(in);
     if (wait(pid) != 0) std::fprintf(stderr, "live failed\n");
     return seconds(start);
-}
-
-void appendVarLen(Bytes& out, uint32_t value) {
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = value & 0x7F;
-        value >>= 7;
-    } while (value);
-    while (n > 1) out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
 }
 
 // Channel messages as a sequencer plays them: notes, controllers, wheel.

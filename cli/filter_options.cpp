@@ -1,6 +1,7 @@
 #include "cli/filter_options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,14 @@ AnalysisOptions filterOptions(const FilterWords& words) {
     if (words.noSystem) options.eventMask &= ~Category::System;
     if (!words.noSummary) options.eventMask |= EventSwitch::Summary;
     return options;
+}
+
+bool fileIsEmptyOrMissing(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;
+    const bool empty = std::fgetc(f) == EOF;
+    std::fclose(f);
+    return empty;
 }
 
 }  // namespace seqlens

@@ -1,6 +1,8 @@
 // The filter options of a protocol run (--events, --channels, --meta, --hex,
 // --masks and the switches beside them), read the same way by the single-file
-// command and by the catalog's protocols.
+// command and by the catalog's protocols; and the check, shared by the
+// single-file and the live command, that a protocol file may be written
+// without --append or --clear.
 #pragma once
 
 #include <stdexcept>
@@ -25,5 +27,9 @@ struct FilterError : std::runtime_error {
 // names of the table of event kinds. Throws FilterError for an empty list, an
 // empty item or an unknown word.
 AnalysisOptions filterOptions(const FilterWords& words);
+
+// True when the protocol file at `path` is missing or empty, so that a run may
+// write it without --append or --clear.
+bool fileIsEmptyOrMissing(const std::string& path);
 
 }  // namespace seqlens

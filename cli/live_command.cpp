@@ -396,14 +396,6 @@ bool inputWaiting(int fd) {
     return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
-bool fileIsEmptyOrMissing(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return true;
-    bool empty = std::fgetc(f) == EOF;
-    std::fclose(f);
-    return empty;
-}
-
 // One batch: the lines and the recordings go out; false when a write failed.
 struct Outputs {
     LiveOutput& out;

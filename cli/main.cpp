@@ -331,14 +331,6 @@ int readCommandLine(int argc, char** argv, CommandLine& line, cli::PictureComman
     return -1;
 }
 
-bool fileIsEmptyOrMissing(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return true;
-    bool empty = std::fgetc(f) == EOF;
-    std::fclose(f);
-    return empty;
-}
-
 std::vector<uint8_t> readStandardInput() {
     std::vector<uint8_t> bytes;
     uint8_t chunk[1 << 16];

@@ -116,22 +116,24 @@ void LiveSource::dropBuilt() {
     built_ = nullptr;
 }
 
-void LiveSource::handOn(CMidiEvent& event, const WireMessage& message, bool group) {
+LiveItem LiveSource::itemOf(LiveItemKind kind, const WireMessage& message) const {
     LiveItem item;
-    item.event = &event;
+    item.kind = kind;
     item.wire = message;
     item.time = message.time - firstTime_;
+    return item;
+}
+
+void LiveSource::handOn(CMidiEvent& event, const WireMessage& message, bool group) {
+    LiveItem item = itemOf(LiveItemKind::Event, message);
+    item.event = &event;
     item.group = group;
     out_->item(item);
 }
 
 void LiveSource::message(const WireMessage& message) {
     if (message.end == WireEnd::Stray) {
-        LiveItem item;
-        item.kind = LiveItemKind::Stray;
-        item.wire = message;
-        item.time = message.time - firstTime_;
-        out_->item(item);
+        out_->item(itemOf(LiveItemKind::Stray, message));
         return;
     }
     uint8_t status = message.bytes[0];
@@ -244,11 +246,7 @@ void LiveSource::controller(CControlChangeEvent& event, std::unique_ptr<CMidiEve
 void LiveSource::systemMessage(const WireMessage& message, uint8_t status) {
     if (status == 0xFF) {
         // System Reset: a file's FF begins a meta event, so no event class has it.
-        LiveItem item;
-        item.kind = LiveItemKind::Reset;
-        item.wire = message;
-        item.time = message.time - firstTime_;
-        out_->item(item);
+        out_->item(itemOf(LiveItemKind::Reset, message));
         return;
     }
     handOn(build<CSystemEvent>(message.bytes.data(), message.bytes.size()), message);
@@ -278,10 +276,7 @@ void LiveSource::clock(const WireMessage& message, uint8_t status) {
     double bpm = 60.0e6 / static_cast<double>(span);
     if (reportedBpm_ != 0 && std::fabs(bpm - reportedBpm_) < 0.5) return;
     reportedBpm_ = bpm;
-    LiveItem item;
-    item.kind = LiveItemKind::ClockTempo;
-    item.wire = message;
-    item.time = message.time - firstTime_;
+    LiveItem item = itemOf(LiveItemKind::ClockTempo, message);
     item.bpm = bpm;
     out_->item(item);
 }

@@ -88,6 +88,8 @@ private:
     void systemMessage(const WireMessage& message, uint8_t status);
     void sysExMessage(const WireMessage& message);
     void clock(const WireMessage& message, uint8_t status);
+    // An item of `kind` for the message, timed from the first byte of the stream.
+    LiveItem itemOf(LiveItemKind kind, const WireMessage& message) const;
     // Hands an item on for `event`, destroying it after unless it is kept.
     void handOn(CMidiEvent& event, const WireMessage& message, bool group = false);
     EventOrigin origin(const uint8_t* bytes, size_t length, EventKind kind, int32_t bodyStart = 0) const;
