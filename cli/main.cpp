@@ -14,6 +14,7 @@
 #include "cli/catalog_command.h"
 #include "cli/filter_options.h"
 #include "cli/jsonl_writer.h"
+#include "core/line_ends.h"
 #include "cli/live_command.h"
 #include "cli/picture_command.h"
 #include "cli/source_report.h"

@@ -8,8 +8,10 @@
 # The public headers are the ones a program needs to read a file, write its
 # protocol and summary and look at its events, and every header they include:
 #   reader/source.h                  CMidiSource: reading a file, its events
-#   render/protocol.h                runAnalysis, the filters, LineWriter,
-#                                    CProtocolFile
+#   render/protocol.h                the run sequence, and through it
+#                                    runAnalysis and the filters
+#                                    (output_pass.h), LineWriter and
+#                                    CProtocolFile (protocol_file.h)
 #   render/summary.h                 the summary and its facts
 #   refdata/instrument_definition.h  names from an .ins file
 #   refdata/effect_definition.h      effect names from a .4xg file

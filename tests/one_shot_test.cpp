@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "bench/smf_generator.h"
+#include "core/line_ends.h"
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
 #include "tests/corpus.h"

@@ -18,6 +18,7 @@
 #include "cli/filter_options.h"
 #include "cli/jsonl_writer.h"
 #include "cli/source_report.h"
+#include "core/line_ends.h"
 #include "core/event_kinds.h"
 #include "core/text.h"
 #include "picture/canvas.h"

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// Where protocol lines go.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace seqlens {
+
+class LineWriter {
+public:
+    virtual ~LineWriter() = default;
+    // Writes `text` and a line feed.
+    virtual void writeLine(const std::string& text) = 0;
+    // True once a write has failed: the output pass stops early, as nothing
+    // more can reach the file.
+    virtual bool failed() const { return false; }
+    // Writes `lines`, each ending in a line feed, as writeLine would write
+    // each of them (a one-shot run hands its lines on in large pieces).
+    virtual void writeLines(std::string_view lines);
+    // True when the writer stores every line feed as CR LF: a one-shot run
+    // then ends its lines so itself and hands them to writeCrLfLines, which
+    // saves the writer a pass over every byte.
+    virtual bool storesCrLf() const { return false; }
+    // Writes `lines` whose line feeds are all CR LF already, as writeLines
+    // would write them with plain line feeds. Only asked when storesCrLf().
+    virtual void writeCrLfLines(std::string_view lines);
+};
+
+}  // namespace seqlens

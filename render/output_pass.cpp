@@ -1,0 +1,301 @@
+#include "render/output_pass.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/line_ends.h"
+#include "core/text.h"
+#include "reader/source.h"
+#include "refdata/instrument_definition.h"
+#include "render/summary.h"
+
+namespace seqlens {
+
+AnalysisOptions fullProtocolOptions() {
+    AnalysisOptions options;
+    options.eventMask =
+        Category::ChannelGroup | Category::SysEx | Category::System | Category::MetaGroup | EventSwitch::Summary;
+    options.channelMask = AllChannelBits | KindBit::All;
+    options.metaMask = AllMetaKinds;
+    return options;
+}
+
+EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options) {
+    uint32_t category = event.categoryMask();
+    if (!(options.eventMask & category)) return {};
+    if (category & Category::ChannelGroup) {
+        if ((event.channelBits() & options.channelMask) != event.channelBits()) return {};
+        return {true, (options.eventMask & EventSwitch::HexChannel) != 0};
+    }
+    if (category & Category::MetaGroup) {
+        if (!(event.metaKind() & options.metaMask)) return {};
+        return {true, (options.eventMask & EventSwitch::HexMeta) != 0};
+    }
+    if (category & Category::SysEx) return {true, (options.eventMask & EventSwitch::HexSysEx) != 0};
+    return {true, false};
+}
+
+namespace {
+
+// Whether the filters pass `event`; `hex` tells whether its hex dump goes above its line.
+bool passes(const CMidiEvent& event, const AnalysisOptions& options, bool& hex) {
+    EventShown shown = eventShown(event, options);
+    hex = shown.hex;
+    return shown.shown;
+}
+
+void writeHeader(const SourceContext& ctx, LineWriter& out) {
+    out.writeLine("");
+    out.writeLine("S E Q L E N S   P R O T O C O L");
+    out.writeLine(strFormat("File \"%s\"", ctx.sourcePath.c_str()));
+    if (ctx.env.definitionInUse && ctx.env.instruments)
+        out.writeLine(strFormat("Ins-File \"%s\"  Ins-Definition \"%s\"", ctx.env.instruments->path().c_str(),
+                                ctx.env.instruments->definitionName().c_str()));
+    out.writeLine("");
+}
+
+// Messages kept until they can be passed on in the order a kept reading gives.
+class HeldMessages final : public MessageSink {
+public:
+    void message(const std::string& text) override { held_.push_back(text); }
+    void passOn(MessageSink& sink) {
+        for (const std::string& text : held_) sink.message(text);
+        held_.clear();
+    }
+
+private:
+    std::vector<std::string> held_;
+};
+
+// A WebAssembly build without threads writes each block as it comes.
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+// Writes blocks of lines on a thread of its own, so that the system copies
+// blocks into the file while the next are formatted. Started by the first
+// full block: small sources never start it. The writer is used by one thread
+// at a time: this one from the first block to finish().
+//
+// A few blocks may wait: the time the system takes to copy a block varies a
+// lot (pages of the file's cache come slowly now and then), and the
+// formatting should not wait for each slow one. Written blocks come back for
+// reuse, so their memory is touched once.
+class BlockWriter {
+public:
+    // With `crlf` the blocks' lines end in CR LF already (LineWriter::storesCrLf).
+    BlockWriter(LineWriter& out, bool crlf) : out_(out), crlf_(crlf) {}
+    ~BlockWriter() { finish(); }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // Takes the lines of `block` to write them, leaving it empty (with the
+    // capacity of a block written before).
+    void hand(std::string& block) {
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return waiting_.size() < MaxWaiting; });
+        size_t capacity = block.capacity();
+        waiting_.push_back(std::move(block));
+        if (!spare_.empty()) {
+            block = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            block = std::string();
+        }
+        lock.unlock();
+        wake_.notify_one();
+        block.clear();
+        block.reserve(capacity);
+    }
+    // Returns when every block handed on is written.
+    void finish() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    // A write of the writer failed (asked while the thread runs).
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr size_t MaxWaiting = 8;
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !waiting_.empty() || stop_; });
+            if (waiting_.empty()) return;
+            std::string writing = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            if (crlf_) out_.writeCrLfLines(writing);
+            else out_.writeLines(writing);
+            if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
+            writing.clear();
+            lock.lock();
+            spare_.push_back(std::move(writing));
+            idle_.notify_one();
+        }
+    }
+
+    LineWriter& out_;
+    const bool crlf_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::string> waiting_;
+    std::vector<std::string> spare_;
+    bool stop_ = false;
+    std::atomic<bool> failed_{false};
+};
+#else
+// Without threads (the WebAssembly build: a page gets them only with
+// cross-origin isolation, which a plain server or file:// does not give)
+// each block is written as it is handed on.
+class BlockWriter {
+public:
+    BlockWriter(LineWriter& out, bool crlf) : out_(out), crlf_(crlf) {}
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    void hand(std::string& block) {
+        if (crlf_) out_.writeCrLfLines(block);
+        else out_.writeLines(block);
+        block.clear();
+    }
+    void finish() {}
+    bool failed() const { return out_.failed(); }
+
+private:
+    LineWriter& out_;
+    const bool crlf_;
+};
+#endif
+
+// The output pass of a one-shot source: each event is formatted straight onto
+// the end of one large block of lines as the reader hands it on, and the
+// block is written whenever it has grown to a megabyte.
+class OneShotPass final : public EventConsumer {
+public:
+    OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options)
+        : source_(source), out_(out), crlf_(out.storesCrLf()), writer_(out, crlf_), options_(options),
+          progress_(source.context().env.progress) {
+        block_.reserve(BlockSize + (size_t{1} << 16));
+    }
+
+    bool consume(CMidiEvent& event) override {
+        SourceContext& ctx = source_.context();
+        // Progress is told in bytes of the file: the number of events is not
+        // known before the end. A failed write ends the reading too.
+        if (counted_++ % 4096 == 0) {
+            if (progress_ && !(*progress_)(event.filePosition(), source_.fileSize())) return false;
+            if (writer_.failed()) return false;
+        }
+        recordSystemOn(event, ctx);
+        if (options_.watcher) options_.watcher->consume(event);
+        bool hex = false;
+        if (!passes(event, options_, hex)) return true;
+        if (hex) {
+            event.appendHexDump(block_);
+            if (crlf_) {  // the dump ends in its one line feed
+                block_.back() = '\r';
+                block_.push_back('\n');
+            }
+        }
+        size_t lineStart = block_.size();
+        event.appendLine(ctx, block_);
+        if (crlf_) {
+            // Texts from the file may hold line feeds of their own: rare, but they get CR LF too.
+            if (std::memchr(block_.data() + lineStart, '\n', block_.size() - lineStart)) {
+                std::string line = block_.substr(lineStart);
+                block_.resize(lineStart);
+                appendCrLf(block_, line);
+            }
+            block_.append("\r\n", 2);
+        } else {
+            block_.push_back('\n');
+        }
+        if (block_.size() >= BlockSize) writer_.hand(block_);
+        return true;
+    }
+
+    // Writes what is still to be written; the lines of a stopped run that
+    // were not handed on yet are dropped.
+    void finish(bool stopped) {
+        writer_.finish();
+        if (!stopped && !block_.empty()) {
+            if (crlf_) out_.writeCrLfLines(block_);
+            else out_.writeLines(block_);
+        }
+        block_.clear();
+    }
+
+private:
+    static constexpr size_t BlockSize = size_t{1} << 20;
+
+    CMidiSource& source_;
+    LineWriter& out_;
+    const bool crlf_;  // lines end in CR LF as the writer stores them
+    BlockWriter writer_;
+    const AnalysisOptions& options_;
+    const ProgressCallback* progress_;
+    uint64_t counted_ = 0;
+    std::string block_;
+};
+
+bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
+    SourceContext& ctx = source.context();
+    if (options.eventMask != 0) writeHeader(ctx, out);
+    // With no event mask nothing is shown, but the file is read all the same.
+    OneShotPass pass(source, out, options);
+    MessageSink* sink = ctx.env.sink;
+    NullMessageSink quiet;
+    HeldMessages held;
+    ctx.env.sink = &held;
+    bool done = source.readOneShot(pass, sink ? sink : &quiet);
+    ctx.env.sink = sink;
+    pass.finish(!done);
+    held.passOn(ctx.sink());
+    if (!done) return false;
+    if (options.eventMask & EventSwitch::Summary) writeSummary(source, out);
+    return !out.failed();
+}
+
+}  // namespace
+
+bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
+    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options);
+    if (options.watcher)
+        for (size_t i = 0; i < source.eventCount(); ++i) options.watcher->consume(source.event(i));
+    if (options.eventMask == 0) return true;
+    SourceContext& ctx = source.context();
+    const ProgressCallback* progress = ctx.env.progress;
+    writeHeader(ctx, out);
+
+    std::string line;     // reused for every line: no allocation per event
+    std::string scratch;  // work space of the line texts being built
+    for (size_t i = 0; i < source.eventCount(); ++i) {
+        if (i % 4096 == 0 && ((progress && !(*progress)(i, source.eventCount())) || out.failed())) return false;
+        CMidiEvent& event = source.event(i);
+        EventShown shown = eventShown(event, options);
+        if (!shown.shown) continue;
+        line.clear();
+        // Formats first (before the hex dump, as a request for the dump would).
+        std::string_view text = event.lineView(ctx, scratch, &source.textStore());
+        if (shown.hex) event.appendHexDump(line);
+        line.append(text);
+        out.writeLine(line);
+    }
+
+    if (options.eventMask & EventSwitch::Summary) writeSummary(source, out);
+    return !out.failed();
+}
+
+}  // namespace seqlens
