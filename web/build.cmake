@@ -78,9 +78,16 @@ if(SEQLENS_WEB_SOURCES)
                       -sEXPORT_NAME=createSeqlens -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
                       "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','cwrap','UTF8ToString','HEAPU8']"
                       "-sEXPORTED_FUNCTIONS=['_malloc','_free']")
-  # The page's own files go beside the module.
+  # The page's own files go beside the module, each again whenever it changed
+  # (also when the module did not).
   file(GLOB SEQLENS_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
-  add_custom_command(TARGET seqlens-web POST_BUILD
-                     COMMAND ${CMAKE_COMMAND} -E copy ${SEQLENS_PAGE_FILES} ${CMAKE_BINARY_DIR}/site/
-                     COMMENT "The page's files into site/")
+  set(site_files)
+  foreach(page_file IN LISTS SEQLENS_PAGE_FILES)
+    get_filename_component(page_name ${page_file} NAME)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${page_name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${page_file} ${CMAKE_BINARY_DIR}/site/${page_name}
+                       DEPENDS ${page_file})
+    list(APPEND site_files ${CMAKE_BINARY_DIR}/site/${page_name})
+  endforeach()
+  add_custom_target(seqlens-page ALL DEPENDS ${site_files} COMMENT "The page's files into site/")
 endif()

@@ -158,6 +158,10 @@ function commandLine(words, name) {
   if (words.meta !== 'all') args.push('-m', words.meta);
   if (words.hex) args.push('--hex', words.hex);
   if (words.summary === '0') args.push('--no-summary');
+  // The definitions by the names of the files the user chose.
+  const base = (file) => file.slice(file.lastIndexOf('/') + 1);
+  if (state.ins) args.push('-i', base(state.ins), '-d', $('definition').value || '0');
+  if (state.effects) args.push('-x', base(state.effects), '--model', $('model').value || '0');
   args.push(name || 'SOURCE');
   return args.join(' ');
 }
@@ -290,10 +294,12 @@ async function openSource(name, buffer) {
 }
 
 async function openNames(kind, name, buffer) {
-  const path = `/names/${name.replace(/[\/\\]/g, '_')}`;
-  await put(path, buffer);
+  // Beside the source, so that the protocol's header names the file as the
+  // user chose it, as seqlens-cli run in the file's folder does.
+  const path = name.replace(/[\/\\]/g, '_');
+  await put(`/source/${path}`, buffer);
   const list = collectText();
-  const result = await ask('list', { kind, path }, list.onBlock);
+  const result = await ask('list', { kind, path: `/source/${path}` }, list.onBlock);
   const select = kind === 'ins' ? $('definition') : $('model');
   select.replaceChildren();
   if (result.status !== 0) {
@@ -307,7 +313,7 @@ async function openNames(kind, name, buffer) {
   select.hidden = false;
   if (kind === 'ins') state.ins = path;
   else state.effects = path;
-  if (state.source) choicesChanged();
+  choicesChanged();
 }
 
 async function openFile(file) {

@@ -2,8 +2,11 @@
 // from 127.0.0.1 by a small server of this test: a corpus file through the
 // file input, its protocol download against seqlens-cli, a filter change
 // against the command line the page names, the summary and the picture, a
-// truncated file's message, a million lines scrolled to their end, the live
-// tab with a fake Web MIDI input, and no request beyond the page's origin.
+// truncated file's message, a million lines scrolled to their end, a protocol
+// too long to show offered as a download, the .ins and .4xg pickers against
+// the command line the page names, the live tab with a fake Web MIDI input and
+// its recording saved as a MIDI file, a browser without Web MIDI, and no
+// request beyond the page's origin.
 //   node page_test.js SITE_DIR NATIVE_CLI OUT_DIR
 // The corpus is served from its own folder; without it those cases skip.
 'use strict';
@@ -52,6 +55,8 @@ const truncated = smf([0, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0, 0xFF, 0x03, 40, 0
 // ---- the server ------------------------------------------------------------
 
 const made = { '/made/million.mid': manyNotes(1000000), '/made/cut.mid': truncated };
+// More lines than the page shows (app.js, ViewLineLimit).
+const tooMany = () => manyNotes(4000100);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
 
 function serve(request, response) {
@@ -194,6 +199,34 @@ async function main() {
     assert.strictEqual(shown, native, `lines differ from ${command.join(' ')}`);
   });
 
+  await check('an .ins and a .4xg chosen in their pickers name the lines the command line names', async () => {
+    if (!sample) return console.log('        (no corpus: skipped)');
+    const ins = path.join(corpus, 'keyboard-files', 'JJazzLabSoundFontSynth_XG.ins');
+    const effects = path.join(root, 'fuzz', 'effects.4xg');
+    const before = await shownText(page);
+    for (const [input, file, select] of [['#ins-input', ins, '#definition'], ['#effects-input', effects, '#model']]) {
+      await page.evaluate(() => { document.body.dataset.state = ''; });
+      await page.setInputFiles(input, file);
+      await page.waitForFunction((id) => !document.querySelector(id).hidden && document.body.dataset.state === 'shown',
+                                 select, { timeout: 120000 });
+    }
+    assert.ok(await page.$$eval('#definition option', (options) => options.length) > 0, 'no definitions listed');
+    const command = (await page.textContent('#command')).trim().split(' ');
+    assert.ok(command.includes(path.basename(ins)) && command.includes(path.basename(effects)), command.join(' '));
+    // The page names the files as the user chose them: seqlens-cli runs in a
+    // folder that holds all three.
+    const folder = fs.mkdtempSync(path.join(work, 'names-'));
+    for (const file of [sample, ins, effects]) fs.copyFileSync(file, path.join(folder, path.basename(file)));
+    const native = nativeRun(command.slice(1), folder);
+    assert.strictEqual(native.status, 0, native.err);
+    const shown = await shownText(page);
+    assert.strictEqual(shown, native.out.toString('latin1'), `lines differ from ${command.join(' ')}`);
+    assert.notStrictEqual(shown, before, 'the definition changed no line');
+    // Without them again, for the cases that follow.
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.ready === '1');
+  });
+
   await check('the choices are remembered', async () => {
     await page.reload();
     await page.waitForFunction(() => document.body.dataset.ready === '1');
@@ -243,6 +276,21 @@ async function main() {
     await page.waitForFunction(() => document.querySelector('#protocol-lines mark'));
   });
 
+  await check('a protocol too long to show is offered as a download, whole', async () => {
+    const file = path.join(work, 'too-many.mid');
+    fs.writeFileSync(file, tooMany());
+    await openThroughInput(page, file);
+    assert.strictEqual(await page.evaluate(() => window.seqlensView.lines.count), 0);
+    assert.match(await page.textContent('#messages'), /more than 4,000,000 lines: too many to show here/);
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 300000 }),
+                                          page.click('#download-protocol')]);
+    const got = fs.readFileSync(await download.path());
+    const expected = path.join(work, 'too-many.txt');
+    execFileSync(nativeCli, ['-o', expected, 'too-many.mid'], { cwd: work });
+    assert.ok(got.equals(fs.readFileSync(expected)), `download differs from seqlens-cli -o (${got.length} bytes)`);
+    fs.rmSync(expected);
+  });
+
   await check('live: a fake MIDI input gives the decoded lines, clock hidden', async () => {
     await page.click('#tab-live');
     await page.waitForFunction(() => document.getElementById('live-status').textContent.includes('Listening'));
@@ -270,6 +318,36 @@ async function main() {
     assert.ok(!lines.some((line) => /clock|Active Sens/i.test(line)), 'clock or active sensing shown');
     await page.screenshot({ path: path.join(outDir, 'web-page-live.png') });
     await page.click('#tab-file');
+  });
+
+  await check('live: "Save as .mid" keeps what was heard as a MIDI file with the same lines', async () => {
+    await page.click('#tab-live');
+    const live = (await page.textContent('#live-lines')).trim().split('\n');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#live-record')]);
+    const file = path.join(work, 'saved.mid');
+    fs.copyFileSync(await download.path(), file);
+    const native = nativeRun(['-e', 'notes,sysex', '-m', 'none', '--no-summary', 'saved.mid'], work);
+    assert.strictEqual(native.status, 0, native.err);
+    const body = (line) => line.split('\t').slice(1).join('\t');
+    const lines = native.out.toString('latin1').split('\n').filter((line) => /^\d\d\d:/.test(line));
+    assert.deepStrictEqual(lines.map(body), live.map(body));
+    await page.click('#tab-file');
+  });
+
+  await check('without Web MIDI the live tab says so and the file tab works', async () => {
+    const plain = await context.newPage();
+    await plain.addInitScript(() => { delete Navigator.prototype.requestMIDIAccess; delete navigator.requestMIDIAccess; });
+    const errors = [];
+    plain.on('pageerror', (error) => errors.push(String(error)));
+    await plain.goto(`${origin}/index.html?file=/made/cut.mid`);
+    await plain.waitForFunction(() => document.body.dataset.state === 'shown', null, { timeout: 60000 });
+    await plain.click('#tab-live');
+    await plain.waitForFunction(() => !document.getElementById('live-unavailable').hidden);
+    assert.match(await plain.textContent('#live-unavailable'), /no Web MIDI/);
+    assert.ok(await plain.$eval('#live-start', (button) => button.disabled), 'Listen is offered');
+    assert.match(await plain.textContent('#messages'), /cut\.mid: .*truncated/);
+    assert.deepStrictEqual(errors, []);
+    await plain.close();
   });
 
   await check('the page asked nothing beyond its own origin and raised no error', async () => {
