@@ -15,6 +15,23 @@ namespace {
 // Room `crLfCopy` may write beyond the converted text.
 constexpr std::size_t CopySlack = 16;
 
+#if !defined(__SSE2__)
+// Without SSE2 (the WebAssembly build) eight bytes are looked at a time: the
+// high bit of each byte of the answer is set where `word` holds a line feed.
+// Exact for every byte (no carries between them).
+inline std::uint64_t lineFeedBytes(std::uint64_t word) {
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0AULL;
+    return ~(((x & Low7) + Low7) | x | Low7);
+}
+
+inline std::uint64_t loadWord(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+#endif
+
 // Copies `text` to `out` with CR LF for every LF and returns the bytes
 // written. `out` has room for the text, one more byte per line feed and
 // CopySlack bytes: sixteen bytes are stored at a time and the part after a
@@ -35,6 +52,23 @@ std::size_t crLfCopy(char* out, std::string_view text) {
             continue;
         }
         int before = std::countr_zero(mask);
+        out[before] = '\r';
+        out[before + 1] = '\n';
+        out += before + 2;
+        at += before + 1;
+    }
+#else
+    static_assert(std::endian::native == std::endian::little);
+    while (end - at >= 8) {
+        std::uint64_t word = loadWord(at);
+        std::memcpy(out, &word, sizeof word);
+        std::uint64_t feeds = lineFeedBytes(word);
+        if (feeds == 0) {
+            at += 8;
+            out += 8;
+            continue;
+        }
+        int before = std::countr_zero(feeds) / 8;
         out[before] = '\r';
         out[before + 1] = '\n';
         out += before + 2;
@@ -68,6 +102,8 @@ std::size_t countLineFeeds(std::string_view text) {
         count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
                  static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     }
+#else
+    for (; end - at >= 8; at += 8) count += static_cast<std::size_t>(std::popcount(lineFeedBytes(loadWord(at))));
 #endif
     for (; at < end; ++at) count += *at == '\n' ? 1 : 0;
     return count;

@@ -6,9 +6,21 @@
 # Without emscripten it builds the library and the picture without cairo only.
 
 # Exceptions are caught in this build too (emscripten turns them off unless asked).
+# WebAssembly's own exceptions cost nothing until one is thrown (every browser
+# since 2022 and node have them); emscripten's JavaScript ones wrap every call
+# that may unwind in a call out to JavaScript and back.
+option(SEQLENS_WASM_EXCEPTIONS "Use WebAssembly exceptions (off: emscripten's JavaScript ones)" ON)
 if(EMSCRIPTEN)
-  target_compile_options(seqlens_analysis PUBLIC -fexceptions)
-  target_link_options(seqlens_analysis PUBLIC -fexceptions)
+  if(SEQLENS_WASM_EXCEPTIONS)
+    set(SEQLENS_EXCEPTIONS -fwasm-exceptions)
+  else()
+    set(SEQLENS_EXCEPTIONS -fexceptions)
+  endif()
+  target_compile_options(seqlens_analysis PUBLIC ${SEQLENS_EXCEPTIONS})
+  target_link_options(seqlens_analysis PUBLIC ${SEQLENS_EXCEPTIONS})
+  # libc++ 13 keeps std::string's members in its prebuilt library, out of the
+  # optimizer's reach: every append was a call. Instantiated here, they inline.
+  target_compile_definitions(seqlens_analysis PUBLIC _LIBCPP_DISABLE_EXTERN_TEMPLATE=1)
 endif()
 
 # The picture: the model and the drawing, with the SVG backend; cairo's backend
