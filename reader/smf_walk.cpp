@@ -107,7 +107,7 @@ int16_t CMidiSource::Reader::readSysExBank() {
         uint8_t b = 0;
         if (!progressGoesOn() || !next(b)) return ReadError::Ok;
         if (b != 0xF0) return ReadError::CorruptSyxFile;
-        item_.assign(1, b);
+        startItem(b);
         for (;;) {
             if (item_.size() >= 256) return ReadError::CorruptSyxFile;
             if (!next(b)) {
@@ -193,7 +193,7 @@ int16_t CMidiSource::Reader::readSmf() {
             --pos_;
             statusInFile_ = false;
         }
-        item_.assign(1, status);
+        startItem(status);
         if (status < 0x80) {
             error_ = ReadError::CorruptSource;
             break;

@@ -62,6 +62,12 @@ private:
         b = file_[pos_++];
         return true;
     }
+    // The item begins anew with its status byte (clear and push_back: the
+    // general assign is not inlined here, and this runs once per event).
+    void startItem(uint8_t status) {
+        item_.clear();
+        item_.push_back(status);
+    }
     // Appends up to `count` bytes of the file to the item; stops at the end.
     // Returns the bytes appended.
     uint64_t readIntoItem(uint64_t count) {
