@@ -296,7 +296,7 @@ void JsonLines::channelFields(const CMidiEvent& e) {
 }
 
 void JsonLines::metaFields(const CMetaEvent& e) {
-    switch (e.metaType()) {
+    switch (e.metaTypeByte()) {
         case 0x00: number("value", e.payloadAt(0) * 256 + e.payloadAt(1)); return;
         case 0x01:
         case 0x02:
@@ -374,15 +374,16 @@ void JsonLines::summary() {
     }
     text("file_kind", kind);
     key("format");
-    if (source_.layout().smfFormatCode == 4) json_.Int(0);
-    else if (source_.layout().smfFormatCode == 5) json_.Int(1);
+    if (source_.layout().smfFormatCode == SmfFormatCode::Format0) json_.Int(0);
+    else if (source_.layout().smfFormatCode == SmfFormatCode::Format1) json_.Int(1);
     else json_.Null();
     number("tracks", ctx_.numberOfTracks);
     number("chunks", s.chunkCount);
     number("ppqn", ctx_.timeBase.ppqn);
     number("bpm", summaryBeatsPerMinute(ctx_));
     number("clocks_per_second", ctx_.clocksPerSecond);
-    if (source_.layout().smfFormatCode == 4) number("clocks_in_song", source_.layout().trackTickCount);
+    if (source_.layout().smfFormatCode == SmfFormatCode::Format0)
+        number("clocks_in_song", source_.layout().trackTickCount);
     text("song_name", s.songName);
     text("copyright", s.copyright);
     char stamp[TimeStamp::TextCapacity];
@@ -423,7 +424,7 @@ void JsonLines::summary() {
         json_.EndObject();
     }
     json_.EndArray();
-    if (source_.layout().smfFormatCode == 4) {
+    if (source_.layout().smfFormatCode == SmfFormatCode::Format0) {
         key("polyphony");
         json_.StartObject();
         number("max", s.polyphonyMax);

@@ -86,11 +86,12 @@ public:
         const EventKindRecord& r = row();
         return r.channelKind ? ChannelBit(byteAt(0)) | r.channelKind : 0;
     }
+    // The one meta-mask bit of a meta event or chunk header; 0 for every other event.
     uint32_t metaKind() const { return row().metaKind; }
     int16_t kindCode() const { return kindCodeOf(kind(), byteAt(0)); }
     // The meta code of a meta event (22 and up); -1 for every other event,
     // the chunk headers too, which share End of Track's bits.
-    int16_t metaKindCode() const { return row().chunkId ? int16_t{-1} : metaKindCodeOf(row()); }
+    int16_t metaCode() const { return row().chunkId ? int16_t{-1} : metaCodeOf(row()); }
     // 0..15 for a channel message, else -1.
     int16_t channel() const { return row().channelKind ? static_cast<int16_t>(byteAt(0) & 15) : int16_t{-1}; }
 
@@ -173,8 +174,8 @@ public:
 
     CMetaEvent(SourceContext& ctx, const EventOrigin& origin);
 
-    // The meta type byte.
-    uint8_t metaType() const { return byteAt(1); }
+    // The type byte tt of FF tt.
+    uint8_t metaTypeByte() const { return byteAt(1); }
     // The body, at most 512 bytes of it.
     const uint8_t* payload() const { return body().data(); }
     int32_t payloadLength() const {

@@ -57,17 +57,17 @@ enum class EventKind : uint8_t {
 
 // Columns: kind; name in machine-readable output; event-mask category bit
 // (`categoryMask`); channel-mask kind bit (channel messages, else 0); meta-mask
-// bit (`metaKind`, else 0); meta type byte (FF tt, else -1); chunk id (chunk
-// headers, else null); command-line filter names, the first one listed in
-// --help (null where an earlier row with the same bits makes the choice);
-// dialog check box caption (null for none).
+// bit (`metaKind`, one bit, else 0); meta type byte (the tt of FF tt, else
+// -1); chunk id (chunk headers, else null); command-line filter names, the
+// first one listed in --help (null where an earlier row with the same bits
+// makes the choice); dialog check box caption (null for none).
 struct EventKindRecord {
     EventKind kind;
     const char* json;
     uint32_t category;
     uint32_t channelKind;
     uint32_t metaKind;
-    int16_t metaType;
+    int16_t metaTypeByte;
     const char* chunkId;
     std::array<const char*, 2> cliNames;
     const char* caption;
@@ -180,9 +180,9 @@ inline constexpr uint32_t AllMetaKinds = [] {
 constexpr uint32_t ChannelBit(int channel) { return uint32_t{1} << (channel & 15); }
 
 // The row of a meta type byte, or null for a type no kind is read from.
-constexpr const EventKindRecord* findMetaType(uint8_t type) {
+constexpr const EventKindRecord* findMetaTypeByte(uint8_t type) {
     for (const EventKindRecord& row : EventKinds)
-        if (row.metaType == type) return &row;
+        if (row.metaTypeByte == type) return &row;
     return nullptr;
 }
 
@@ -224,12 +224,13 @@ constexpr int16_t kindCodeOf(EventKind kind, uint8_t status) {
     return KindCode::None;
 }
 
-// The number a meta event gives as its `metaKindCode`: 22 for the first
-// meta-mask bit, one more per bit; -1 for a row without a meta-mask bit.
-constexpr int16_t metaKindCodeOf(const EventKindRecord& row) {
+// The number a meta event gives as its `metaCode`, counting on from the
+// kind codes (KindCode::Meta is 21): 22 for the first meta-mask bit, one
+// more per bit; -1 for a row without a meta-mask bit.
+constexpr int16_t metaCodeOf(const EventKindRecord& row) {
     return static_cast<int16_t>(row.metaKind ? 22 + std::countr_zero(row.metaKind) : -1);
 }
-constexpr int16_t metaKindCodeOf(EventKind kind) { return metaKindCodeOf(eventKind(kind)); }
+constexpr int16_t metaCodeOf(EventKind kind) { return metaCodeOf(eventKind(kind)); }
 
 // What choosing a row (by a command-line name or a check box) sets in the
 // three filter words. A channel kind brings every category that shares its

@@ -50,7 +50,7 @@ void CTextMetaEvent::buildLine(SourceContext& ctx, std::string& line) {
     // The text ends at a zero byte, as a C string would.
     std::string text = payloadText();
     text.resize(std::strlen(text.c_str()));
-    appendFormat(line, "%s\t\"%s\"\t%s", timeText().c_str(), textLabelOf(metaType()), text.c_str());
+    appendFormat(line, "%s\t\"%s\"\t%s", timeText().c_str(), textLabelOf(metaTypeByte()), text.c_str());
     record(ctx, text);
 }
 

@@ -638,8 +638,8 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
         case FileKind::SysExBank: line += "SysEx bank"; break;
         default: line += "file of unknown kind"; break;
     }
-    if (source.layout().smfFormatCode == 4) line += ", format 0";
-    if (source.layout().smfFormatCode == 5) line += ", format 1";
+    if (source.layout().smfFormatCode == SmfFormatCode::Format0) line += ", format 0";
+    if (source.layout().smfFormatCode == SmfFormatCode::Format1) line += ", format 1";
     if (ctx.numberOfTracks > 0) line += strFormat(", %i track%s", ctx.numberOfTracks, ctx.numberOfTracks == 1 ? "" : "s");
     if (s.firstTempo > 0) line += strFormat(", %.4g bpm", 60e6 / s.firstTempo);
     if (L.seconds)

@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <string_view>
-#include <type_traits>
 
 #include "core/text.h"
 #include "events/channel_events.h"
@@ -54,22 +52,10 @@ std::string liveTimeText(int64_t micros) {
     return std::string(text, writeLiveTime(text, micros));
 }
 
-// What is kept per MIDI channel, as a file's reader keeps it across tracks:
-// the bank in force, the last program, and the RPN and NRPN groups being
-// gathered with the controllers they link (parameter MSB, LSB, data MSB, LSB).
-struct LiveSource::ChannelState {
-    std::optional<BankProgram> bankHolder;
-    std::optional<BankProgram> lastProgram;
-    std::unique_ptr<CRpnEvent> rpn;
-    std::unique_ptr<CNrpnEvent> nrpn;
-    std::array<std::unique_ptr<CMidiEvent>, 4> rpnControllers;
-    std::array<std::unique_ptr<CMidiEvent>, 4> nrpnControllers;
-};
-
 LiveSource::LiveSource(const AnalysisEnvironment& env, size_t sysExBound)
     : decoder_(std::make_unique<SysExDecoder>()),
       stream_(sysExBound),
-      channels_(std::make_unique<std::array<ChannelState, 16>>()) {
+      groups_(std::make_unique<std::array<HeldGroup, 32>>()) {
     ctx_.env = env;
     ctx_.sourcePath = "live";
     // SysEx messages are shown as a MIDI file's; every event stands at the
@@ -124,7 +110,7 @@ LiveItem LiveSource::itemOf(LiveItemKind kind, const WireMessage& message) const
     return item;
 }
 
-void LiveSource::handOn(CMidiEvent& event, const WireMessage& message, bool group) {
+void LiveSource::emitEvent(CMidiEvent& event, const WireMessage& message, bool group) {
     LiveItem item = itemOf(LiveItemKind::Event, message);
     item.event = &event;
     item.group = group;
@@ -145,102 +131,76 @@ void LiveSource::message(const WireMessage& message) {
 void LiveSource::channelMessage(const WireMessage& message, uint8_t status) {
     const uint8_t* bytes = message.bytes.data();
     size_t length = message.bytes.size();
-    ChannelState& state = (*channels_)[status & 15];
+    int channel = status & 15;
     switch (status >> 4) {
-        case 0x8: handOn(build<CNoteOffEvent>(bytes, length), message); break;
+        case 0x8: emitEvent(build<CNoteOffEvent>(bytes, length), message); break;
         case 0x9:
             if (bytes[2] == 0) {
-                handOn(build<CNoteOffEvent>(bytes, length), message);
+                emitEvent(build<CNoteOffEvent>(bytes, length), message);
             } else {
                 auto& note = build<CNoteOnEvent>(bytes, length);
-                if (state.lastProgram) note.bank = *state.lastProgram;
-                handOn(note, message);
+                if (const auto& last = channels_.lastProgram(channel)) note.bank = *last;
+                emitEvent(note, message);
             }
             break;
         case 0xA: {
             auto& touch = build<CAftertouchEvent>(bytes, length);
-            if (state.lastProgram) touch.bank = *state.lastProgram;
-            handOn(touch, message);
+            if (const auto& last = channels_.lastProgram(channel)) touch.bank = *last;
+            emitEvent(touch, message);
             break;
         }
         case 0xB: {
             // The controllers that an RPN or NRPN group links live as long as the group.
-            uint8_t number = bytes[1];
-            bool linked = number == 6 || number == 38 || (number >= 98 && number <= 101);
-            std::unique_ptr<CMidiEvent> owned;
             CControlChangeEvent* event = nullptr;
-            if (linked) {
+            if (joinsParameterGroup(bytes[1])) {
                 auto* made = new CControlChangeEvent(ctx_, origin(bytes, length, CControlChangeEvent::Kind));
-                owned.reset(made);
+                joining_.reset(made);
                 event = made;
             } else {
                 event = &build<CControlChangeEvent>(bytes, length);
             }
-            handOn(*event, message);
-            controller(*event, owned, message);
+            emitEvent(*event, message);
+            wire_ = &message;
+            channels_.controlChange(*event, *this);
+            wire_ = nullptr;
+            joining_.reset();  // taken by no group
             break;
         }
         case 0xC: {
             auto& change = build<CProgramChangeEvent>(bytes, length);
-            if (!state.bankHolder) state.bankHolder = BankProgram::defaultsFor(status & 15);
-            state.bankHolder->program = change.byteAt(1);
-            change.bank = *state.bankHolder;
-            state.lastProgram = *state.bankHolder;
-            handOn(change, message);
+            change.bank = channels_.programChange(channel, change.byteAt(1));
+            emitEvent(change, message);
             break;
         }
-        case 0xD: handOn(build<CChannelPressureEvent>(bytes, length), message); break;
-        default: handOn(build<CPitchWheelEvent>(bytes, length), message); break;
+        case 0xD: emitEvent(build<CChannelPressureEvent>(bytes, length), message); break;
+        default: emitEvent(build<CPitchWheelEvent>(bytes, length), message); break;
     }
     dropBuilt();
 }
 
-void LiveSource::controller(CControlChangeEvent& event, std::unique_ptr<CMidiEvent>& owned, const WireMessage& wire) {
-    ChannelState& state = (*channels_)[event.channel()];
-    auto holder = [&]() -> BankProgram& {
-        if (!state.bankHolder) state.bankHolder = BankProgram::defaultsFor(event.channel());
-        return *state.bankHolder;
-    };
-    // A group is begun by the first of its controllers; each slot keeps the
-    // controller it links (a later one of the same number replaces it).
-    auto link = [&](auto& group, auto& controllers, int slot, const CControlChangeEvent*& (*field)(CParameterNumberEvent&)) {
-        using Group = typename std::remove_reference_t<decltype(group)>::element_type;
-        if (!group) group = std::make_unique<Group>(ctx_, origin(&event.data()[0], 1, Group::Kind));
-        field(*group) = &event;
-        controllers[static_cast<size_t>(slot)] = std::move(owned);
-    };
-    using Field = const CControlChangeEvent*& (*)(CParameterNumberEvent&);
-    static constexpr Field Slots[] = {
-        [](CParameterNumberEvent& g) -> const CControlChangeEvent*& { return g.parameterMsb; },
-        [](CParameterNumberEvent& g) -> const CControlChangeEvent*& { return g.parameterLsb; },
-        [](CParameterNumberEvent& g) -> const CControlChangeEvent*& { return g.dataMsb; },
-        [](CParameterNumberEvent& g) -> const CControlChangeEvent*& { return g.dataLsb; },
-    };
-    switch (event.controller()) {
-        case 0: holder().bankMsb = event.value(); return;
-        case 32: holder().bankLsb = event.value(); return;
-        case 99: link(state.nrpn, state.nrpnControllers, 0, Slots[0]); break;
-        case 98: link(state.nrpn, state.nrpnControllers, 1, Slots[1]); break;
-        case 101: link(state.rpn, state.rpnControllers, 0, Slots[0]); break;
-        case 100: link(state.rpn, state.rpnControllers, 1, Slots[1]); break;
-        case 6:
-        case 38: {
-            int slot = event.controller() == 6 ? 2 : 3;
-            // Data entry goes to the NRPN group first, as in a file.
-            if (state.nrpn && !Slots[slot](*state.nrpn)) link(state.nrpn, state.nrpnControllers, slot, Slots[slot]);
-            else if (state.rpn && !Slots[slot](*state.rpn)) link(state.rpn, state.rpnControllers, slot, Slots[slot]);
-            break;
-        }
-        default: return;
-    }
-    auto complete = [&](auto& group, auto& controllers) {
-        if (!group || !group->isComplete()) return;
-        handOn(*group, wire, true);
-        group.reset();
-        for (auto& controller : controllers) controller.reset();
-    };
-    complete(state.nrpn, state.nrpnControllers);
-    complete(state.rpn, state.rpnControllers);
+LiveSource::HeldGroup& LiveSource::heldGroup(int channel, ParameterGroup group) {
+    return (*groups_)[static_cast<size_t>(channel & 15) * 2 + static_cast<size_t>(group)];
+}
+
+CParameterNumberEvent& LiveSource::beginGroup(ParameterGroup group, const CControlChangeEvent& first) {
+    std::unique_ptr<CParameterNumberEvent>& held = heldGroup(first.channel(), group).event;
+    if (group == ParameterGroup::Nrpn)
+        held = std::make_unique<CNrpnEvent>(ctx_, origin(first.data(), 1, CNrpnEvent::Kind));
+    else
+        held = std::make_unique<CRpnEvent>(ctx_, origin(first.data(), 1, CRpnEvent::Kind));
+    return *held;
+}
+
+void LiveSource::joined(ParameterGroup group, GroupSlot slot, const CControlChangeEvent& controller) {
+    // A later controller of the same number replaces the earlier one, which goes.
+    heldGroup(controller.channel(), group).controllers[static_cast<size_t>(slot)] = std::move(joining_);
+}
+
+void LiveSource::completed(ParameterGroup group, CParameterNumberEvent& event) {
+    emitEvent(event, *wire_, true);
+    HeldGroup& held = heldGroup(event.channel(), group);
+    held.event.reset();
+    for (auto& controller : held.controllers) controller.reset();
 }
 
 void LiveSource::systemMessage(const WireMessage& message, uint8_t status) {
@@ -249,7 +209,7 @@ void LiveSource::systemMessage(const WireMessage& message, uint8_t status) {
         out_->item(itemOf(LiveItemKind::Reset, message));
         return;
     }
-    handOn(build<CSystemEvent>(message.bytes.data(), message.bytes.size()), message);
+    emitEvent(build<CSystemEvent>(message.bytes.data(), message.bytes.size()), message);
     dropBuilt();
     clock(message, status);
 }
@@ -298,7 +258,7 @@ void LiveSource::sysExMessage(const WireMessage& message) {
     }
     auto bodyStart = static_cast<int32_t>(sysEx_.size());
     sysEx_.insert(sysEx_.end(), message.bytes.begin() + 1, message.bytes.end());
-    handOn(build<SysExEvent>(sysEx_.data(), sysEx_.size(), bodyStart), message);
+    emitEvent(build<SysExEvent>(sysEx_.data(), sysEx_.size(), bodyStart), message);
     dropBuilt();
 }
 

@@ -1,6 +1,6 @@
 // A live source: the messages of a MIDI stream made into the same events a
 // MIDI file's messages become, with their lines. The bank in force and the
-// RPN/NRPN groups are kept per channel as a file's reader keeps them, SysEx
+// RPN/NRPN groups are kept per channel by the file reader's ChannelStates, SysEx
 // messages are built as a MIDI file holds them (with their length field), and
 // each line carries the time since the first byte instead of bar:beat:tick.
 //
@@ -19,13 +19,11 @@
 
 #include "core/event.h"
 #include "core/source_context.h"
+#include "reader/channel_state.h"
 #include "reader/midi_stream.h"
 
 namespace seqlens {
 
-class CControlChangeEvent;
-class CRpnEvent;
-class CNrpnEvent;
 class SysExDecoder;
 
 // What one item of a live source is.
@@ -55,7 +53,7 @@ public:
 // "mm:ss.mmm" of a time in microseconds; "h:mm:ss.mmm" from an hour on.
 std::string liveTimeText(int64_t micros);
 
-class LiveSource final : private WireSink {
+class LiveSource final : private WireSink, private ParameterGroupKeeper {
 public:
     // The environment's instrument and effect definitions name programs,
     // drum keys, parameters and effects, as in a file's lines.
@@ -80,18 +78,26 @@ public:
     const MidiStreamDecoder& stream() const { return stream_; }
 
 private:
-    struct ChannelState;
+    // A channel's RPN or NRPN group being gathered, with the controllers it links.
+    struct HeldGroup {
+        std::unique_ptr<CParameterNumberEvent> event;
+        std::array<std::unique_ptr<CMidiEvent>, 4> controllers;  // by GroupSlot
+    };
 
     void message(const WireMessage& message) override;
     void channelMessage(const WireMessage& message, uint8_t status);
-    void controller(CControlChangeEvent& event, std::unique_ptr<CMidiEvent>& owned, const WireMessage& wire);
+    HeldGroup& heldGroup(int channel, ParameterGroup group);
+    // The groups live on the heap with the controllers they link, until complete.
+    CParameterNumberEvent& beginGroup(ParameterGroup group, const CControlChangeEvent& first) override;
+    void joined(ParameterGroup group, GroupSlot slot, const CControlChangeEvent& controller) override;
+    void completed(ParameterGroup group, CParameterNumberEvent& event) override;
     void systemMessage(const WireMessage& message, uint8_t status);
     void sysExMessage(const WireMessage& message);
     void clock(const WireMessage& message, uint8_t status);
     // An item of `kind` for the message, timed from the first byte of the stream.
     LiveItem itemOf(LiveItemKind kind, const WireMessage& message) const;
-    // Hands an item on for `event`, destroying it after unless it is kept.
-    void handOn(CMidiEvent& event, const WireMessage& message, bool group = false);
+    // Gives the sink the item of `event` (a group it completed when `group`).
+    void emitEvent(CMidiEvent& event, const WireMessage& message, bool group = false);
     EventOrigin origin(const uint8_t* bytes, size_t length, EventKind kind, int32_t bodyStart = 0) const;
 
     // The event of class E of these bytes (a SysEx message's body begins at `bodyStart`).
@@ -105,7 +111,11 @@ private:
     LiveItemSink* out_ = nullptr;
     bool started_ = false;
     int64_t firstTime_ = 0;
-    std::unique_ptr<std::array<ChannelState, 16>> channels_;
+    ChannelStates channels_;
+    std::unique_ptr<std::array<HeldGroup, 32>> groups_;  // by channel, then ParameterGroup
+    // The controller being handed to the channel states, until a group takes it.
+    std::unique_ptr<CMidiEvent> joining_;
+    const WireMessage* wire_ = nullptr;  // the message being handed on
     std::vector<uint8_t> sysEx_;  // a SysEx message as a MIDI file holds it
     // The event of the message being handed on, when it lives in `room_`.
     CMidiEvent* built_ = nullptr;

@@ -77,10 +77,17 @@ struct SourceTruncation {
 // One line: "truncated: Track 2, meta event 01 at offset 0x01f4 declares 300 bytes, the file holds 12".
 std::string truncationText(const SourceTruncation& cut);
 
+// The format of a MIDI file's header as SourceLayout::smfFormatCode codes it.
+namespace SmfFormatCode {
+inline constexpr int16_t Format0 = 4;
+inline constexpr int16_t Format1 = 5;
+inline constexpr int16_t Other = -1;  // format 2 and above, a SysEx bank, no header
+}  // namespace SmfFormatCode
+
 // What the reading finds of the file's layout; the reader's own, kept with
 // the source for the summary and the writers.
 struct SourceLayout {
-    int16_t smfFormatCode = -1;  // 4 format 0, 5 format 1, -1 other or no header
+    int16_t smfFormatCode = SmfFormatCode::Other;
     int64_t trackTickCount = 0;  // ticks of the last chunk read, from its start
     uint32_t dataOffset = 0;     // bytes of the file before the data read (a RIFF wrapper)
 };

@@ -134,7 +134,7 @@ int32_t summaryBeatsPerMinute(const SourceContext& ctx) { return beatsPerMinute(
 void writeSummary(CMidiSource& source, LineWriter& out) {
     const SourceContext& ctx = source.context();
     const SummaryState& s = ctx.summary;
-    bool formatZero = source.layout().smfFormatCode == 4;
+    bool formatZero = source.layout().smfFormatCode == SmfFormatCode::Format0;
 
     out.writeLine("\nSummary");
 
@@ -145,8 +145,8 @@ void writeSummary(CMidiSource& source, LineWriter& out) {
         case FileKind::Style: kindLine = "Style-File, "; break;
         default: kindLine = "Unkown Type"; break;
     }
-    if (source.layout().smfFormatCode == 4) kindLine += "Format SMF0, ";
-    if (source.layout().smfFormatCode == 5) kindLine += "Format SMF1, ";
+    if (source.layout().smfFormatCode == SmfFormatCode::Format0) kindLine += "Format SMF0, ";
+    if (source.layout().smfFormatCode == SmfFormatCode::Format1) kindLine += "Format SMF1, ";
     if (ctx.fileKind == FileKind::SysExBank) {
         out.writeLine(kindLine);
         out.writeLine(strFormat("%i\tSystem exclusive", s.sysEx));

@@ -72,7 +72,7 @@ TEST(EventKinds, EveryEventTheReaderMakesIsNamedByItsKind) {
 
 TEST(EventKinds, NamesAreUniqueAndWrittenForMachines) {
     std::set<std::string> json, cli, chunkIds;
-    std::set<int> metaTypes;
+    std::set<int> metaTypeBytes;
     for (const EventKindRecord& row : EventKinds) {
         std::string name = row.json;
         // The gathered RPN and NRPN controllers are control changes to machines too.
@@ -90,14 +90,14 @@ TEST(EventKinds, NamesAreUniqueAndWrittenForMachines) {
             EXPECT_TRUE(cli.insert(cliName).second) << "twice: " << cliName;
             EXPECT_EQ(std::string(cliName).find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
         }
-        if (row.metaType >= 0) {
-            EXPECT_TRUE(metaTypes.insert(row.metaType).second) << row.json;
+        if (row.metaTypeByte >= 0) {
+            EXPECT_TRUE(metaTypeBytes.insert(row.metaTypeByte).second) << row.json;
         }
         if (row.chunkId) {
             EXPECT_TRUE(chunkIds.insert(row.chunkId).second) << row.json;
         }
         // A row is read from one thing at most: a meta type byte or a chunk id.
-        EXPECT_FALSE(row.metaType >= 0 && row.chunkId) << row.json;
+        EXPECT_FALSE(row.metaTypeByte >= 0 && row.chunkId) << row.json;
     }
     // The words of the option parser and its lists are not kind names.
     for (const char* word : {"all", "none", "meta"}) EXPECT_EQ(findCliName(word), nullptr) << word;
@@ -120,7 +120,7 @@ TEST(EventKinds, EveryKindSitsInItsGroupAndTheMasksAgree) {
             // Meta kind bit n goes with category bit 9 + n, and the meta code 22 + n.
             ASSERT_EQ(std::popcount(row.metaKind), 1);
             EXPECT_EQ(row.category, uint32_t{0x200} * row.metaKind);
-            EXPECT_EQ(metaKindCodeOf(row), 22 + std::countr_zero(row.metaKind));
+            EXPECT_EQ(metaCodeOf(row), 22 + std::countr_zero(row.metaKind));
         }
         EXPECT_EQ((row.category & Category::MetaGroup) != 0, row.metaKind != 0);
     }

@@ -50,7 +50,7 @@ TEST(EventModel, EveryKindReportsTheClassificationOfItsClass) {
 
     struct Row {
         uint32_t category, channelBits, metaKind;
-        int16_t kindCode, metaKindCode, channel;
+        int16_t kindCode, metaCode, channel;
         bool meta;
     } rows[] = {
         {0x80000, 0, 0x400, 1, -1, -1, false},              // MThd
@@ -105,7 +105,7 @@ TEST(EventModel, EveryKindReportsTheClassificationOfItsClass) {
         EXPECT_EQ(e.channelBits(), r.channelBits);
         EXPECT_EQ(e.metaKind(), r.metaKind);
         EXPECT_EQ(e.kindCode(), r.kindCode);
-        EXPECT_EQ(e.metaKindCode(), r.metaKindCode);
+        EXPECT_EQ(e.metaCode(), r.metaCode);
         EXPECT_EQ(e.channel(), r.channel);
         EXPECT_EQ(dynamic_cast<const CMetaEvent*>(&e) != nullptr, r.meta);
     }
@@ -267,7 +267,7 @@ TEST(EventModel, MetaPayloadFollowsTheLengthFieldAndIsCutAt512) {
     EXPECT_EQ(long_.payloadAt(512), 0);
     auto& name = dynamic_cast<CMetaEvent&>(source->event(3));
     EXPECT_EQ(name.payloadText(), "Piano");
-    EXPECT_EQ(name.metaType(), 0x03);
+    EXPECT_EQ(name.metaTypeByte(), 0x03);
     // The lyric's claimed 10 bytes are cut to the 6 the file still holds (its own 2 and the End of Track).
     auto& lyric = dynamic_cast<CMetaEvent&>(source->event(4));
     EXPECT_EQ(lyric.payloadLength(), 6);

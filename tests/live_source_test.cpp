@@ -80,6 +80,15 @@ TEST(LiveSource, MessagesShowAsTheSameEventsOfAFile) {
         {"F0 43 10 4C 00 00 7E 00 F7", "F0 7E 7F 09 01 F7"},                 // XG and GM system on
         {"F0 43 10 4C 02 01 00 01 10 F7", "F0 43 10 4C 02 01 02 40 F7"},     // effect types
         {"F0 41 10 42 12 40 00 7F 00 41 F7"},                                 // GS reset
+        // Notes sound with the last program change's bank, not a bank selected after it.
+        {"C9 05", "B9 00 08", "99 24 64", "C9 06", "99 24 64"},
+        // A later parameter LSB takes the slot of the earlier one.
+        {"B0 65 00", "B0 64 00", "B0 64 01", "90 3C 01", "B0 06 02", "B0 26 03"},
+        // Data entry fills the NRPN group first, then the RPN group selected after it.
+        {"B2 63 01", "B2 62 08", "B2 65 00", "B2 64 00", "B2 06 05", "B2 26 00", "B2 06 07", "B2 26 01"},
+        // Groups of two channels gathered side by side; data entry without a group joins none.
+        {"B0 06 02", "B0 65 00", "B1 65 00", "B0 64 00", "B1 64 01", "B1 06 01", "B0 06 02", "B0 26 00",
+         "B1 26 00"},
     };
     for (const auto& messages : cases) {
         std::string stream;

@@ -73,7 +73,7 @@ constexpr std::array<CheckBoxRecord, 45> CheckBoxes{{
     switchBox(1075, EventSwitch::HexMeta, 209, 283),
     kindBox(1006, EventKind::SysEx, 15, 314),
     switchBox(1074, EventSwitch::HexSysEx, 94, 314),
-    switchBox(1041, EventSwitch::Summary, 287, 314),
+    switchBox(Control::Summary, EventSwitch::Summary, 287, 314),
 }};
 
 constexpr ControlKind G = ControlKind::GroupBox;

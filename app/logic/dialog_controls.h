@@ -21,6 +21,8 @@ inline constexpr int SelectAllMidi = 1002;
 inline constexpr int Run = 1004;
 inline constexpr int SelectAllMeta = 1005;
 inline constexpr int Info = 1010;
+// "Select / Deselect" of the Summary group: the only box ticked at a first start.
+inline constexpr int Summary = 1041;
 inline constexpr int ChannelSelectLabel = 1015;
 inline constexpr int View = 1067;
 inline constexpr int Picture = 1068;

@@ -72,7 +72,7 @@ std::string readFailureCause(const CMidiSource& source) {
 
 CSeqlensDlg::CSeqlensDlg(WindowSystem& window, std::string settingsPath)
     : window_(window), sink_(window, notes_), settings_(std::move(settingsPath)) {
-    for (const CheckBoxRecord& box : checkBoxes()) checked_[box.control] = false;
+    for (const CheckBoxRecord& box : checkBoxes()) tickedByControl_[box.control] = false;
 }
 
 CSeqlensDlg::~CSeqlensDlg() {
@@ -111,8 +111,8 @@ void CSeqlensDlg::initDialog() {
 
     // The boxes start as they were left last time; without saved masks only
     // the summary is ticked.
-    for (auto& [control, checked] : checked_) checked = false;
-    checked_[1041] = true;
+    for (auto& [control, checked] : tickedByControl_) checked = false;
+    tickedByControl_[Control::Summary] = true;
     options_ = {EventSwitch::Summary, 0, 0};
     if (std::optional<AnalysisOptions> saved = settings_.masks()) restoreMasks(*saved);
     window_.refreshCheckBoxes();
@@ -150,11 +150,11 @@ void CSeqlensDlg::restoreMasks(const AnalysisOptions& saved) {
 }
 
 bool CSeqlensDlg::isChecked(int control) const {
-    auto found = checked_.find(control);
-    return found != checked_.end() && found->second;
+    auto found = tickedByControl_.find(control);
+    return found != tickedByControl_.end() && found->second;
 }
 
-void CSeqlensDlg::setCheck(int control, bool checked) { checked_[control] = checked; }
+void CSeqlensDlg::setCheck(int control, bool checked) { tickedByControl_[control] = checked; }
 
 void CSeqlensDlg::clickCheckBox(int control) {
     const CheckBoxRecord* box = findCheckBox(control);

@@ -158,7 +158,8 @@ private:
     // SysEx messages in the parsed source.
     uint64_t heldSysEx_ = 0;
 
-    std::map<int, bool> checked_;
+    // Whether each check box is ticked, by its control number (every box of checkBoxes()).
+    std::map<int, bool> tickedByControl_;
     AnalysisOptions options_;
 };
 

@@ -1,0 +1,54 @@
+// The memory of a one-shot reading: the events one step of the reading made
+// (an event, with the RPN or NRPN group it completed, or a chunk header with
+// those that follow it), held until the consumer has had them. Events that
+// nothing refers to afterwards take their room in a small buffer that every
+// step uses again, so a one-shot reading keeps no event it does not need.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "core/event.h"
+#include "reader/source.h"
+
+namespace seqlens {
+
+class OneShotStep {
+public:
+    explicit OneShotStep(EventConsumer& consumer) : consumer_(consumer) {}
+    OneShotStep(const OneShotStep&) = delete;
+    OneShotStep& operator=(const OneShotStep&) = delete;
+
+    // Room for an event that lives only for this step; null when the buffer is full.
+    void* transientRoom(size_t size, size_t alignment) {
+        size_t at = (transientUsed_ + alignment - 1) / alignment * alignment;
+        if (alignment > alignof(std::max_align_t) || at + size > sizeof transient_) return nullptr;
+        transientUsed_ = at + size;
+        return transient_ + at;
+    }
+    // An event of this step, in list order; a transient one is destroyed once handed on.
+    void add(CMidiEvent* event, bool transient) { events_.push_back({event, transient}); }
+    // Hands the events of the step to the consumer in list order and starts
+    // the next step; false once the consumer has stopped the reading.
+    bool handToConsumer() {
+        for (auto [event, transient] : events_) {
+            if (!stopped_ && !consumer_.consume(*event)) stopped_ = true;
+            if (transient) event->~CMidiEvent();
+        }
+        events_.clear();
+        transientUsed_ = 0;
+        return !stopped_;
+    }
+    // The consumer stopped the reading (a cancelled run).
+    bool stopped() const { return stopped_; }
+
+private:
+    EventConsumer& consumer_;
+    bool stopped_ = false;
+    std::vector<std::pair<CMidiEvent*, bool>> events_;  // transient or not
+    size_t transientUsed_ = 0;
+    alignas(std::max_align_t) std::byte transient_[4096];
+};
+
+}  // namespace seqlens
