@@ -282,13 +282,14 @@ private:
             push(event, place);
             return;
         }
-        ready_.push_back({event, transient});
+        ready_.push_back({event, transient, place});
         if (!transient) src_.retained_.push_back(event);
     }
     // One-shot: hands the events of the step just read to the consumer in
     // list order; false once it has stopped the reading.
     bool handOn() {
-        for (auto [event, transient] : ready_) {
+        for (auto [event, transient, place] : ready_) {
+            src_.handedPlace_ = place;
             if (!cancelled_ && !consumer_->consume(*event)) cancelled_ = true;
             if (transient) event->~CMidiEvent();
         }
@@ -317,7 +318,13 @@ private:
     std::array<ChannelVoiceState, 16> channels_;
     EventConsumer* consumer_ = nullptr;
     bool cancelled_ = false;
-    std::vector<std::pair<CMidiEvent*, bool>> ready_;  // events of this step, transient or not
+    // The events of this step: transient or not, and where each stands.
+    struct Ready {
+        CMidiEvent* event;
+        bool transient;
+        EventPlace place;
+    };
+    std::vector<Ready> ready_;
     size_t transientUsed_ = 0;
     alignas(std::max_align_t) std::byte transient_[4096];
 
