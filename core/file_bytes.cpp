@@ -15,9 +15,11 @@ namespace seqlens {
 bool FileBytes::map(const std::string& path) {
     release();
 #ifdef SEQLENS_HAVE_MMAP
-    // Not blocking: a FIFO is no regular file and is left to the caller,
-    // never waited for here.
-    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Anything but a regular file is left to the caller unopened (opening a
+    // FIFO would meet its writer).
+    struct stat named {};
+    if (path.empty() || ::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
