@@ -87,16 +87,6 @@ struct CatalogRow {
 // says why. A set `stop` ends the work early (the row comes back stopped).
 CatalogRow catalogRow(const CatalogFile& file, const CatalogSettings& settings, const std::atomic<bool>& stop);
 
-// The playing time of a Standard MIDI File: the tempo map of all tracks
-// (120 beats per minute until the first tempo), the longest track of a
-// format 2 file on its own tempos, SMPTE frames for a time-code division.
-// None when the bytes hold no MIDI header or no resolution.
-struct PlayingTime {
-    double seconds = 0;
-    std::optional<double> firstTempoBpm;
-};
-std::optional<PlayingTime> playingTime(const uint8_t* bytes, size_t size);
-
 // Bytes above 7F read as the code points of the same number, in UTF-8.
 std::string bytesToUtf8(std::string_view bytes);
 

@@ -408,11 +408,11 @@ struct Outputs {
         bool written = out.write(lines);
         lines.clear();
         if (record && !recordFailed && !record->flush()) {
-            sink.message(record->file().failure());
+            sink.message(record->failure());
             recordFailed = true;
         }
         if (syx && !recordFailed && !syx->flush()) {
-            sink.message(syx->file().failure());
+            sink.message(syx->failure());
             recordFailed = true;
         }
         return written;
@@ -601,7 +601,7 @@ int runLiveCommand(int argc, char** argv) {
     if (!line.record.empty()) {
         record = std::make_unique<cli::MidiRecorder>();
         if (!record->open(line.record)) {
-            sink.message(record->file().failure());
+            sink.message(record->failure());
             return 2;
         }
     }
@@ -609,7 +609,7 @@ int runLiveCommand(int argc, char** argv) {
     if (!line.syx.empty()) {
         syx = std::make_unique<cli::SysExRecorder>();
         if (!syx->open(line.syx)) {
-            sink.message(syx->file().failure());
+            sink.message(syx->failure());
             return 2;
         }
     }
@@ -686,11 +686,11 @@ int runLiveCommand(int argc, char** argv) {
     if (!writeFailed) writeFailed = !outputsOf.flush(lines);
     bool kept = true;
     if (record && !record->finish()) {
-        if (!outputsOf.recordFailed) sink.message(record->file().failure());
+        if (!outputsOf.recordFailed) sink.message(record->failure());
         kept = false;
     }
     if (syx && !syx->finish()) {
-        if (!outputsOf.recordFailed) sink.message(syx->file().failure());
+        if (!outputsOf.recordFailed) sink.message(syx->failure());
         kept = false;
     }
     if (fd != STDIN_FILENO) ::close(fd);

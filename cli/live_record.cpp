@@ -1,12 +1,8 @@
 #include "cli/live_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/text.h"
 
@@ -25,76 +21,49 @@ void appendVarLen(std::vector<uint8_t>& out, uint64_t value) {
     out.push_back(groups[0]);
 }
 
-constexpr int64_t HeaderBytes = 22;  // MThd with its six bytes, the MTrk header
+std::string_view bytesOf(const std::vector<uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+void appendBigEndian32(std::vector<uint8_t>& out, uint64_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// MThd: format 0, one track, 1000 ticks per quarter; then the MTrk header
+// (its length follows it) and the tempo that makes a tick a millisecond.
+constexpr uint8_t FileHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
+                                  MidiRecorder::TicksPerQuarter >> 8, MidiRecorder::TicksPerQuarter & 0xFF,
+                                  'M', 'T', 'r', 'k'};
+constexpr uint8_t Tempo[] = {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40};
+constexpr long TrackStart = static_cast<long>(sizeof FileHeader) + 4;  // where the track's events begin
 constexpr uint8_t EndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
 
 }  // namespace
 
-GrowingFile::~GrowingFile() { close(); }
-
-bool GrowingFile::open(const std::string& path) {
-    path_ = path;
-    temp_ = path + ".XXXXXX";
-    std::vector<char> name(temp_.begin(), temp_.end());
-    name.push_back('\0');
-    fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) {
-        fail("cannot be written", errno);
-        return false;
-    }
-    temp_ = name.data();
-    // What the user's other files get: read and write for whom the umask lets.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-    return true;
+bool Recording::open(const std::string& path) {
+    NullMessageSink quiet;  // the failure says it in one line
+    file_ = std::make_unique<CProtocolFile>(path, quiet);
+    file_->nameText("recording");
+    if (file_->isOpen() && file_->replace()) return true;
+    // Held by another run: the writer's words; otherwise why the file cannot be had.
+    if (file_->cause() == EWOULDBLOCK) openFailure_ = file_->failure();
+    else openFailure_ = strFormat("%s: cannot be written (%s)", path.c_str(), std::strerror(file_->cause()));
+    file_->rollback();
+    return false;
 }
 
-void GrowingFile::fail(const char* what, int cause) {
-    if (failure_.empty()) failure_ = strFormat("%s: %s (%s)", path_.c_str(), what, std::strerror(cause != 0 ? cause : EIO));
+std::string Recording::failure() const {
+    if (!openFailure_.empty()) return openFailure_;
+    return file_ ? file_->failure() : std::string();
 }
 
-bool GrowingFile::write(const std::vector<uint8_t>& bytes, int64_t offset) {
-    if (fd_ < 0 || failed()) return false;
-    int64_t at = offset < 0 ? length_ : offset;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at) + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("the recording could not be written", errno);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (at + static_cast<int64_t>(done) > length_) length_ = at + static_cast<int64_t>(done);
-    return true;
+bool Recording::publish() {
+    if (file_->publish()) return true;
+    file_->rollback();
+    return false;
 }
 
-bool GrowingFile::truncate(int64_t length) {
-    if (fd_ < 0) return false;
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return false;
-    length_ = length;
-    return true;
-}
-
-bool GrowingFile::publish() {
-    if (fd_ < 0 || failed()) return false;
-    if (published_) return true;
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-        fail("the recording could not be put in place", errno);
-        return false;
-    }
-    published_ = true;
-    return true;
-}
-
-void GrowingFile::close() {
-    if (fd_ < 0) return;
-    if (::close(fd_) != 0) fail("the recording could not be written", errno);
-    fd_ = -1;
-    if (!published_) ::unlink(temp_.c_str());
-}
+bool Recording::close() { return file_ && file_->commit(); }
 
 void MidiRecorder::append(const WireMessage& message, int64_t time) {
     int64_t millis = time / 1000;
@@ -108,7 +77,6 @@ void MidiRecorder::append(const WireMessage& message, int64_t time) {
     } else {
         pending_.insert(pending_.end(), message.bytes.begin(), message.bytes.end());
     }
-    ++recorded_;
 }
 
 void MidiRecorder::take(const LiveItem& item) {
@@ -128,33 +96,33 @@ void MidiRecorder::take(const LiveItem& item) {
     inside_.clear();
 }
 
-bool MidiRecorder::flush() {
-    if (!file_.isOpen() || file_.failed()) return false;
+bool MidiRecorder::write(bool atEnd) {
+    if (!writable()) return false;
+    if (pending_.empty() && (started_ || !atEnd)) return true;
+    // The new events go over the End of Track, which follows them again.
+    const long at = started_ ? eventsEnd_ : 0;
+    const long eventsEnd = (started_ ? eventsEnd_ : TrackStart + static_cast<long>(sizeof Tempo)) +
+                           static_cast<long>(pending_.size());
+    std::vector<uint8_t> length;
+    appendBigEndian32(length, static_cast<uint64_t>(eventsEnd + static_cast<long>(sizeof EndOfTrack) - TrackStart));
     std::vector<uint8_t> out;
     if (!started_) {
-        // MThd: format 0, one track, 1000 ticks per quarter; the tempo makes a tick a millisecond.
-        out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, TicksPerQuarter >> 8, TicksPerQuarter & 0xFF,
-               'M', 'T', 'r', 'k', 0, 0, 0, 0, 0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40};
-        trackStart_ = HeaderBytes;
-        eventsEnd_ = static_cast<int64_t>(out.size());
-        started_ = true;
-        out.insert(out.end(), pending_.begin(), pending_.end());
-        if (!file_.write(out, 0)) return false;
-    } else if (pending_.empty()) {
-        return true;
-    } else if (!file_.write(pending_, eventsEnd_)) {
-        file_.truncate(eventsEnd_);
-        file_.write(std::vector<uint8_t>(std::begin(EndOfTrack), std::end(EndOfTrack)), eventsEnd_);
+        out.assign(std::begin(FileHeader), std::end(FileHeader));
+        out.insert(out.end(), length.begin(), length.end());
+        out.insert(out.end(), std::begin(Tempo), std::end(Tempo));
+    }
+    out.insert(out.end(), pending_.begin(), pending_.end());
+    out.insert(out.end(), std::begin(EndOfTrack), std::end(EndOfTrack));
+    // Later batches set the track's length anew.
+    if (!file_->writeAt(at, bytesOf(out)) || (started_ && !file_->writeAt(TrackStart - 4, bytesOf(length))) ||
+        !publish()) {
+        file_->rollback();
         return false;
     }
-    if (!out.empty()) eventsEnd_ = static_cast<int64_t>(out.size());
-    else eventsEnd_ += static_cast<int64_t>(pending_.size());
+    started_ = true;
+    eventsEnd_ = eventsEnd;
     pending_.clear();
-    uint64_t trackLength = static_cast<uint64_t>(eventsEnd_ + 4 - trackStart_);
-    std::vector<uint8_t> length{static_cast<uint8_t>(trackLength >> 24), static_cast<uint8_t>(trackLength >> 16),
-                                static_cast<uint8_t>(trackLength >> 8), static_cast<uint8_t>(trackLength)};
-    return file_.write(std::vector<uint8_t>(std::begin(EndOfTrack), std::end(EndOfTrack)), eventsEnd_) &&
-           file_.write(length, trackStart_ - 4) && file_.publish();
+    return true;
 }
 
 bool MidiRecorder::finish() {
@@ -165,34 +133,26 @@ bool MidiRecorder::finish() {
         append(realtime, time);
     }
     inside_.clear();
-    bool done = flush();
-    file_.close();
-    return done && !file_.failed();
+    return write(true) && close();
 }
 
 void SysExRecorder::take(const LiveItem& item) {
     if (item.group || item.kind != LiveItemKind::Event || item.wire.end != WireEnd::Complete) return;
     if (item.wire.bytes.empty() || item.wire.bytes[0] != 0xF0) return;
     pending_.insert(pending_.end(), item.wire.bytes.begin(), item.wire.bytes.end());
-    any_ = true;
 }
 
 bool SysExRecorder::flush() {
-    if (!file_.isOpen() || file_.failed()) return false;
+    if (!writable()) return false;
     if (pending_.empty()) return true;
-    int64_t before = file_.length();
-    if (!file_.write(pending_)) {
-        file_.truncate(before);
-        return false;
-    }
+    file_->writeBytes(bytesOf(pending_));
     pending_.clear();
-    return file_.publish();
+    return publish();
 }
 
 bool SysExRecorder::finish() {
-    bool done = flush() && file_.publish();
-    file_.close();
-    return done && !file_.failed();
+    // A run that heard no SysEx message leaves an empty bank.
+    return flush() && publish() && close();
 }
 
 }  // namespace seqlens::cli

@@ -1,97 +1,91 @@
 // What a live run keeps of what it heard: a Standard MIDI File of every
 // message (--record) and the SysEx messages as a bank (--syx).
 //
-// Both are written beside their target under a temporary name and put in its
-// place by the first batch that reaches the disk; from then on each batch
-// goes into the file, which is a whole file after every batch (the MIDI
-// file's track ends with End of Track and its length is set each time). A
-// file that was there stays until something was recorded; a failed write
-// cuts the file back to the last whole state and says why.
+// Both go through the protocol file's writer: the file is held as a
+// protocol file is (a second run that writes it waits), the text is written
+// beside it and takes its place with the first batch that holds a message;
+// from then on each batch goes into the file, which is a whole file after
+// every batch (the MIDI file's track ends with End of Track and its length
+// is set each time). A file that was there stays until something was
+// recorded; a failed write takes the file back to its last whole state
+// (before the first batch: the file as it was) and says why.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "reader/live_source.h"
+#include "render/protocol_file.h"
 
 namespace seqlens::cli {
 
-class GrowingFile {
+// The file a recorder writes.
+class Recording {
 public:
-    GrowingFile() = default;
-    ~GrowingFile();
-    GrowingFile(const GrowingFile&) = delete;
-    GrowingFile& operator=(const GrowingFile&) = delete;
-
-    // Makes the temporary file beside `path`; false with failure().
+    // Opens and holds the file at `path`; false with failure().
     bool open(const std::string& path);
-    bool isOpen() const { return fd_ >= 0; }
-    // Writes `bytes` at `offset` (the end when -1); false with failure() once a write failed.
-    bool write(const std::vector<uint8_t>& bytes, int64_t offset = -1);
-    // Cuts the file to `length` bytes.
-    bool truncate(int64_t length);
-    // After a batch: the first one puts the file in place of the target.
+    // Why the file could not be opened or written; empty when nothing failed.
+    std::string failure() const;
+
+protected:
+    Recording() = default;
+    // A run that ends without finishing (it failed before it began) keeps
+    // what was published and nothing more.
+    ~Recording() {
+        if (file_) file_->rollback();
+    }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+    // True while the file takes writes.
+    bool writable() const { return file_ && file_->isOpen() && !file_->failed(); }
+    // Makes what was written the file's whole text; on a failure the file
+    // goes back to its last whole state. False when a write failed.
     bool publish();
-    // Closes the file; an unpublished file is removed.
-    void close();
-    int64_t length() const { return length_; }
-    const std::string& path() const { return path_; }
-    const std::string& failure() const { return failure_; }
-    bool failed() const { return !failure_.empty(); }
+    // The end of the run: what was written stays.
+    bool close();
+
+    std::unique_ptr<CProtocolFile> file_;
 
 private:
-    void fail(const char* what, int cause);
-
-    std::string path_, temp_;
-    int fd_ = -1;
-    int64_t length_ = 0;
-    bool published_ = false;
-    std::string failure_;
+    std::string openFailure_;
 };
 
 // A format-0 MIDI file with 1000 ticks per quarter at 1,000,000 microseconds
 // per quarter: a tick is a millisecond.
-class MidiRecorder {
+class MidiRecorder final : public Recording {
 public:
     static constexpr uint16_t TicksPerQuarter = 1000;
-    bool open(const std::string& path) { return file_.open(path); }
     // Takes a message as the stream delivered it (before any filter). Stray
     // bytes and System Reset are not recorded; realtime messages that came
     // inside a SysEx message follow it.
     void take(const LiveItem& item);
     // Writes what was taken since the last batch; false with failure().
-    bool flush();
-    // The last batch and the file's end.
+    bool flush() { return write(false); }
+    // The last batch and the file's end (a run that heard nothing leaves a file without events).
     bool finish();
-    const GrowingFile& file() const { return file_; }
 
 private:
     void append(const WireMessage& message, int64_t time);
+    bool write(bool atEnd);
 
-    GrowingFile file_;
     bool started_ = false;
     std::vector<uint8_t> pending_;  // events since the last batch
     std::vector<std::pair<std::vector<uint8_t>, int64_t>> inside_;  // realtime that came inside a SysEx
     int64_t lastMillis_ = 0;
-    int64_t trackStart_ = 0;  // where the track's events begin
-    int64_t eventsEnd_ = 0;   // where End of Track stands
-    uint64_t recorded_ = 0;
+    long eventsEnd_ = 0;  // where End of Track stands
 };
 
 // The SysEx messages that ended with F7, one after another as sent.
-class SysExRecorder {
+class SysExRecorder final : public Recording {
 public:
-    bool open(const std::string& path) { return file_.open(path); }
     void take(const LiveItem& item);
     bool flush();
     bool finish();
-    const GrowingFile& file() const { return file_; }
 
 private:
-    GrowingFile file_;
     std::vector<uint8_t> pending_;
-    bool any_ = false;
 };
 
 }  // namespace seqlens::cli

@@ -404,7 +404,7 @@ void CMidiEvent::appendHexDump(std::string& hex) const {
 
 CMetaEvent::CMetaEvent(SourceContext& ctx, const EventOrigin& origin)
     : CMidiEvent(ctx, origin) {
-    ++ctx.summary.metaEvents;
+    countOne(ctx.summary.metaEvents);
 }
 
 std::string CMetaEvent::payloadText() const {

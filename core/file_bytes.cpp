@@ -1,6 +1,6 @@
 #include "core/file_bytes.h"
 
-#include <filesystem>
+#include <cerrno>
 
 #if __has_include(<sys/mman.h>) && __has_include(<sys/stat.h>) && __has_include(<fcntl.h>) && __has_include(<unistd.h>)
 #include <fcntl.h>
@@ -15,17 +15,36 @@ namespace seqlens {
 bool FileBytes::map(const std::string& path) {
     release();
 #ifdef SEQLENS_HAVE_MMAP
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+    // Anything but a regular file is left to the caller unopened (opening a
+    // FIFO would meet its writer).
+    struct stat named {};
+    if (path.empty() || ::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* at = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        auto size = static_cast<std::size_t>(info.st_size);
+        constexpr std::size_t MapFrom = std::size_t{1} << 20;  // files of this size and more are mapped
+        if (size < MapFrom) {
+            // A small file costs less to read than to map (and unmap, which
+            // every thread of the process feels).
+            buffer_.resize(size);
+            std::size_t have = 0;
+            while (have < size) {
+                ssize_t got = ::read(fd, buffer_.data() + have, size - have);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                have += static_cast<std::size_t>(got);
+            }
+            if (have < size) buffer_.clear();
+            ::close(fd);
+            return !buffer_.empty();
+        }
+        void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (at != MAP_FAILED) {
-            ::madvise(at, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
+            ::madvise(at, size, MADV_SEQUENTIAL);
             mapped_ = at;
-            mappedSize_ = static_cast<std::size_t>(info.st_size);
+            mappedSize_ = size;
         }
     }
     ::close(fd);

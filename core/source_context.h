@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -128,6 +129,12 @@ struct SummaryState {
     bool musicFinder = false;     // reader: FNRc chunk
     bool unknownPatches = false;  // formatting: a name the instrument definition does not know
 };
+
+// Raises a counter of the summary by one. At its top it stays there instead
+// of wrapping: a file cannot get there, a live session that runs for days can.
+inline void countOne(int32_t& counter) {
+    if (counter < std::numeric_limits<int32_t>::max()) ++counter;
+}
 
 // Told by each event, as it builds its line, the facts that line shows (the
 // facts marked "formatting" above), so that they come only from lines a run

@@ -14,16 +14,16 @@ namespace seqlens {
 
 CNoteOffEvent::CNoteOffEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin) {
-    ++ctx.summary.noteOffTotal;
-    ++ctx.summary.noteOff[byteAt(0) & 15u];
+    countOne(ctx.summary.noteOffTotal);
+    countOne(ctx.summary.noteOff[byteAt(0) & 15u]);
 }
 
 CNoteOnEvent::CNoteOnEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin),
       bank(BankProgram::defaultsFor(byteAt(0) & 15)) {
     SummaryState& s = ctx.summary;
-    ++s.noteOnTotal;
-    ++s.noteOn[byteAt(0) & 15u];
+    countOne(s.noteOnTotal);
+    countOne(s.noteOn[byteAt(0) & 15u]);
     // Notes sounding in list order; meaningful for format 0 only.
     int32_t sounding = s.noteOnTotal - s.noteOffTotal;
     if (sounding > s.polyphonyMax) {
@@ -34,28 +34,28 @@ CNoteOnEvent::CNoteOnEvent(SourceContext& ctx, const EventOrigin& origin)
 
 CAftertouchEvent::CAftertouchEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin) {
-    ++ctx.summary.aftertouch;
+    countOne(ctx.summary.aftertouch);
 }
 
 CControlChangeEvent::CControlChangeEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin) {
-    ++ctx.summary.controlChange;
+    countOne(ctx.summary.controlChange);
 }
 
 CProgramChangeEvent::CProgramChangeEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin),
       bank(BankProgram::defaultsFor(byteAt(0) & 15)) {
-    ++ctx.summary.programChange;
+    countOne(ctx.summary.programChange);
 }
 
 CChannelPressureEvent::CChannelPressureEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin) {
-    ++ctx.summary.channelPressure;
+    countOne(ctx.summary.channelPressure);
 }
 
 CPitchWheelEvent::CPitchWheelEvent(SourceContext& ctx, const EventOrigin& origin)
     : CChannelEvent(ctx, origin) {
-    ++ctx.summary.pitchWheel;
+    countOne(ctx.summary.pitchWheel);
 }
 
 InstrumentDefinitionFile* definitionInUse(SourceContext& ctx) {

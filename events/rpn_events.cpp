@@ -34,12 +34,12 @@ void CParameterNumberEvent::buildLine(SourceContext& ctx, std::string& line) {
 
 CRpnEvent::CRpnEvent(SourceContext& ctx, const EventOrigin& origin)
     : CParameterNumberEvent(ctx, origin) {
-    ++ctx.summary.rpn;
+    countOne(ctx.summary.rpn);
 }
 
 CNrpnEvent::CNrpnEvent(SourceContext& ctx, const EventOrigin& origin)
     : CParameterNumberEvent(ctx, origin) {
-    ++ctx.summary.nrpn;
+    countOne(ctx.summary.nrpn);
 }
 
 const char* CRpnEvent::kind() const { return "RPN"; }

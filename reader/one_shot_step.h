@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 #include "core/event.h"
@@ -27,14 +26,19 @@ public:
         transientUsed_ = at + size;
         return transient_ + at;
     }
-    // An event of this step, in list order; a transient one is destroyed once handed on.
-    void add(CMidiEvent* event, bool transient) { events_.push_back({event, transient}); }
+    // An event of this step, in list order, and where it stands; a transient
+    // one is destroyed once handed on.
+    void add(CMidiEvent* event, bool transient, const EventPlace& place) {
+        events_.push_back({event, transient, place});
+    }
     // Hands the events of the step to the consumer in list order and starts
     // the next step; false once the consumer has stopped the reading.
-    bool handToConsumer() {
-        for (auto [event, transient] : events_) {
-            if (!stopped_ && !consumer_.consume(*event)) stopped_ = true;
-            if (transient) event->~CMidiEvent();
+    // `handed` holds the place of the event the consumer is being handed.
+    bool handToConsumer(EventPlace& handed) {
+        for (const Stepped& stepped : events_) {
+            handed = stepped.place;
+            if (!stopped_ && !consumer_.consume(*stepped.event)) stopped_ = true;
+            if (stepped.transient) stepped.event->~CMidiEvent();
         }
         events_.clear();
         transientUsed_ = 0;
@@ -46,7 +50,12 @@ public:
 private:
     EventConsumer& consumer_;
     bool stopped_ = false;
-    std::vector<std::pair<CMidiEvent*, bool>> events_;  // transient or not
+    struct Stepped {
+        CMidiEvent* event;
+        bool transient;
+        EventPlace place;
+    };
+    std::vector<Stepped> events_;
     size_t transientUsed_ = 0;
     alignas(std::max_align_t) std::byte transient_[4096];
 };

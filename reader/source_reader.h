@@ -48,7 +48,7 @@ public:
     int16_t readSmf();
     // One-shot: hands the events of the step just read to the consumer;
     // false once it has stopped the reading.
-    bool handStepToConsumer() { return !step_ || step_->handToConsumer(); }
+    bool handStepToConsumer() { return !step_ || step_->handToConsumer(src_.handedPlace_); }
     // The consumer stopped the reading.
     bool stoppedByConsumer() const { return step_ && step_->stopped(); }
     const ChannelStates& channels() const { return channels_; }
@@ -167,7 +167,7 @@ private:
             if (ctx_.env.keepPlaces) src_.places_.push_back(place);
             return;
         }
-        step_->add(event, transient);
+        step_->add(event, transient, place);
         if (!transient) src_.retained_.push_back(event);
     }
 

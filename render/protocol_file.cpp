@@ -34,6 +34,37 @@ bool writeAll(int fd, const char* at, size_t size) {
     return true;
 }
 
+// Writes all of `size` bytes at `offset`; false with errno on failure.
+bool writeAllAt(int fd, const char* at, size_t size, long offset) {
+    while (size > 0) {
+        ssize_t done = ::pwrite(fd, at, size, static_cast<off_t>(offset));
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += done;
+        offset += static_cast<long>(done);
+        size -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// Reads all of `size` bytes at `offset`; false with errno on failure (EIO at the end of the file).
+bool readAllAt(int fd, char* at, size_t size, long offset) {
+    while (size > 0) {
+        ssize_t done = ::pread(fd, at, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = EIO;
+            return false;
+        }
+        at += done;
+        offset += static_cast<long>(done);
+        size -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
 // Closing a copy of the descriptor reports what closing the file would
 // (file systems that write back on close do it on every close), while the
 // file stays open to be rolled back.
@@ -244,8 +275,11 @@ bool CProtocolFile::commit() {
         return false;
     }
     if (tempFd_ >= 0) {
-        if (finishReplacement() && ::rename(tempPath_.c_str(), target_.c_str()) != 0)
+        if (published_) {
+            if (!closeReportsNoError(tempFd_)) fail(errno, "the " + std::string(noun_) + " could not be written");
+        } else if (finishReplacement() && ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
             fail(errno, "the new " + std::string(noun_) + " could not replace it");
+        }
         if (failed()) {
             rollback();
             return false;
@@ -273,7 +307,7 @@ bool CProtocolFile::finishReplacement() {
 
 bool CProtocolFile::commitBeside(const std::string& other) {
     if (fd_ < 0) return false;
-    if (tempFd_ < 0 || !flush()) {
+    if (tempFd_ < 0 || published_ || !flush()) {
         if (!failed()) fail(EINVAL, "the " + std::string(noun_) + " has no new text to keep");
         rollback();
         return false;
@@ -297,12 +331,82 @@ void CProtocolFile::rollback() {
     pending_.clear();
     bool restored = undo();
     if (failed() && regular_) {
-        failure_ += restored ? "; the file is left as it was" : "; the file could not be restored";
+        if (!restored) failure_ += "; the file could not be restored";
+        else if (published_) failure_ += "; the file is left as it was before that write";
+        else failure_ += "; the file is left as it was";
     }
     closeFiles();
 }
 
+bool CProtocolFile::publish() {
+    if (fd_ < 0 || !flush()) return false;
+    if (tempFd_ < 0) return true;  // a device or a pipe: written as it goes
+    if (!published_) {
+        // Locked before it takes the file's place, so that a run that comes
+        // for the file meanwhile waits for this one.
+        if (::flock(tempFd_, LOCK_EX | LOCK_NB) != 0) {
+            fail(errno, "the new " + std::string(noun_) + " could not be locked");
+            return false;
+        }
+        if (!finishReplacement()) return false;
+        if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+            fail(errno, "the new " + std::string(noun_) + " could not replace it");
+            return false;
+        }
+        tempPath_.clear();
+        published_ = true;
+    } else if (!closeReportsNoError(tempFd_)) {
+        fail(errno, "the " + std::string(noun_) + " could not be written");
+        return false;
+    }
+    publishedLength_ = length();
+    overwritten_.clear();
+    return true;
+}
+
+bool CProtocolFile::writeAt(long offset, std::string_view bytes) {
+    if (!writable()) return false;
+    if (offset == length()) {
+        writeBytes(bytes);
+        return !failed();
+    }
+    if (!flush()) return false;
+    if (tempFd_ < 0 || offset < 0 || offset > length()) {
+        fail(!regular_ ? ESPIPE : EINVAL, "the " + std::string(noun_) + " could not be written");
+        return false;
+    }
+    // What a failure must put back of the text published.
+    if (published_ && offset < publishedLength_) {
+        std::string old(std::min(bytes.size(), static_cast<size_t>(publishedLength_ - offset)), '\0');
+        if (!readAllAt(tempFd_, old.data(), old.size(), offset)) {
+            fail(errno, "the " + std::string(noun_) + " could not be written");
+            return false;
+        }
+        overwritten_.emplace_back(offset, std::move(old));
+    }
+    if (!writeAllAt(tempFd_, bytes.data(), bytes.size(), offset)) {
+        fail(errno, "the " + std::string(noun_) + " could not be written");
+        return false;
+    }
+    written_ = std::max(written_, offset + static_cast<long>(bytes.size()));
+    // What is written next goes to the end again.
+    if (::lseek(tempFd_, 0, SEEK_END) < 0) {
+        fail(errno, "the " + std::string(noun_) + " could not be written");
+        return false;
+    }
+    return true;
+}
+
 bool CProtocolFile::undo() {
+    if (published_) {
+        // The new text is the file now: back to its last whole state.
+        bool restored = ::ftruncate(tempFd_, static_cast<off_t>(publishedLength_)) == 0;
+        for (auto it = overwritten_.rbegin(); it != overwritten_.rend(); ++it)
+            restored = writeAllAt(tempFd_, it->second.data(), it->second.size(), it->first) && restored;
+        overwritten_.clear();
+        written_ = publishedLength_;
+        return restored;
+    }
     if (tempFd_ >= 0) {
         ::close(tempFd_);
         tempFd_ = -1;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/message_sink.h"
 #include "render/line_writer.h"
@@ -68,6 +70,20 @@ public:
     // Closes the file, committing what was written.
     void close() { commit(); }
 
+    // For a text that must be whole at every moment of a long run (a
+    // recording): after replace(), makes what was written so far the file
+    // now, without closing it. The first call puts the new text in the file's
+    // place (until then the file stays as it was); each call marks the text
+    // as whole, and a later failed write, rollback() or commit() that fails
+    // take the file back to the last mark, never further. False (with
+    // failure()) when a write failed.
+    bool publish();
+    // Writes `bytes` at `offset` of the run's text after replace(), over
+    // what the run wrote there (a length field that grows); an offset of
+    // length() appends. A device or pipe can only append. False (with
+    // failure()) when the write failed.
+    bool writeAt(long offset, std::string_view bytes);
+
     // Hands the lines written so far to the file now (a live run does after
     // each batch, so that a reader of the file sees them at once). False
     // when that failed (see failure()).
@@ -106,6 +122,11 @@ private:
     std::string tempPath_;
     std::string target_;    // what the temporary file is renamed to (symbolic links resolved)
     bool regular_ = true;   // a regular file (not a device or a pipe): it can be rolled back
+    // After publish(): the new text is the file; a failure takes it back to
+    // `publishedLength_` bytes and the bytes overwritten since (offset, old bytes).
+    bool published_ = false;
+    long publishedLength_ = 0;
+    std::vector<std::pair<long, std::string>> overwritten_;
     bool created_ = false;  // the file did not exist before this object
     long startLength_ = 0;  // the length when the run began
     long written_ = 0;      // bytes handed to the file by this run

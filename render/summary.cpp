@@ -72,22 +72,6 @@ SystemFlags systemFlags(CMidiSource& source) {
     return flags;
 }
 
-std::string contentsLine(CMidiSource& source) {
-    SummaryContents c = summaryContents(source);
-    // Entry, and whether the source has it, in the order of the line.
-    const std::pair<const char*, bool> entries[] = {
-        {"GM, ", c.gm},         {"XG, ", c.xg},         {"XF, ", c.xf},
-        {"GS, ", c.gs},         {"GM2, ", c.gm2},       {"Lyrics, ", c.lyrics},
-        {"Chords, ", c.chords}, {"YAMAHA Style, ", c.yamahaStyle}, {"OTS, ", c.ots},
-        {"MusicFinder Data, ", c.musicFinder},          {"unknown Patches, ", c.unknownPatches},
-    };
-    std::string line;
-    for (const auto& [entry, present] : entries)
-        if (present) line += entry;
-    if (line.size() >= 2) line.resize(line.size() - 2);
-    return line;
-}
-
 // Clocks per second x 60 / PPQN, rounded toward zero. Without a resolution
 // there is no tempo to tell: 0. Worked wide, so no product overflows.
 int32_t beatsPerMinute(int32_t clocksPerSecond, int32_t ppqn) {
@@ -129,6 +113,21 @@ SummaryContents summaryContents(CMidiSource& source) {
     return c;
 }
 
+std::string summaryContentsLine(const SummaryContents& c) {
+    // Entry, and whether the source has it, in the order of the line.
+    const std::pair<const char*, bool> entries[] = {
+        {"GM, ", c.gm},         {"XG, ", c.xg},         {"XF, ", c.xf},
+        {"GS, ", c.gs},         {"GM2, ", c.gm2},       {"Lyrics, ", c.lyrics},
+        {"Chords, ", c.chords}, {"YAMAHA Style, ", c.yamahaStyle}, {"OTS, ", c.ots},
+        {"MusicFinder Data, ", c.musicFinder},          {"unknown Patches, ", c.unknownPatches},
+    };
+    std::string line;
+    for (const auto& [entry, present] : entries)
+        if (present) line += entry;
+    if (line.size() >= 2) line.resize(line.size() - 2);
+    return line;
+}
+
 int32_t summaryBeatsPerMinute(const SourceContext& ctx) { return beatsPerMinute(ctx.clocksPerSecond, ctx.timeBase.ppqn); }
 
 void writeSummary(CMidiSource& source, LineWriter& out) {
@@ -158,7 +157,7 @@ void writeSummary(CMidiSource& source, LineWriter& out) {
         appendFormat(kindLine, "%i MIDI-Tracks, altogether %i Tracks/Chunks,", ctx.numberOfTracks, s.chunkCount);
     out.writeLine(kindLine);
 
-    std::string contents = contentsLine(source);
+    std::string contents = summaryContentsLine(summaryContents(source));
     if (!contents.empty()) out.writeLine(contents);
     if (!s.songName.empty()) out.writeLine(strFormat("Songname \"%s\"", s.songName.c_str()));
     if (!s.copyright.empty()) out.writeLine(strFormat("Copyright \"%s\"", s.copyright.c_str()));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace seqlens {
 
@@ -25,6 +26,8 @@ struct SummaryContents {
     bool yamahaStyle = false, ots = false, musicFinder = false, unknownPatches = false;
 };
 SummaryContents summaryContents(CMidiSource& source);
+// The contents line of the summary ("GM, XG, Lyrics"); empty when the source has none of them.
+std::string summaryContentsLine(const SummaryContents& contents);
 // The tempo the summary gives: clocks per second x 60 / PPQN, toward zero.
 int32_t summaryBeatsPerMinute(const SourceContext& ctx);
 

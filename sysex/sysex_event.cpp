@@ -9,7 +9,7 @@ namespace seqlens {
 
 SysExEvent::SysExEvent(SourceContext& ctx, const EventOrigin& origin)
     : CMidiEvent(ctx, origin) {
-    ++ctx.summary.sysEx;
+    countOne(ctx.summary.sysEx);
 }
 
 SysExDescription SysExEvent::appendDescribed(SourceContext& ctx, std::string& line) const {

@@ -372,6 +372,27 @@ Bytes longTrack(int rests) {
     return t.bytes();
 }
 
+// A lyric far into the song.
+Bytes lyricTrack(uint32_t at) {
+    Track t;
+    t.text(at, 0x05, "la").end();
+    return t.bytes();
+}
+
+// A style: a song track of 2 seconds, a CASM chunk and an OTSc chunk whose
+// track has a tempo and lasts long.
+Bytes styleWithOts() {
+    Track ots;
+    ots.meta(0, 0x51, tempo(2000000)).ev(0, {0xC0, 0x05}).end(96000);
+    Bytes otsChunk = SmfBuilder(0, 1, 96).track(ots).bytes();
+    otsChunk.erase(otsChunk.begin(), otsChunk.begin() + 14);  // the MTrk chunk alone
+    return SmfBuilder(0, 1, 96)
+        .chunk("MTrk", noteTrack(384))
+        .chunk("CASM", {'C', 'S', 'E', 'G', 0, 0, 0, 0})
+        .chunk("OTSc", otsChunk)
+        .bytes();
+}
+
 TEST_F(Catalog, SecondsFollowTheTempoMap) {
     auto smf = [](uint16_t format, uint16_t division, std::initializer_list<Bytes> tracks) {
         SmfBuilder b(format, static_cast<uint16_t>(tracks.size()), division);
@@ -400,6 +421,11 @@ TEST_F(Catalog, SecondsFollowTheTempoMap) {
         {"smpte.mid", smf(0, 0xE728, {tempoTrack({{0, 1000000}}, 2500)}), "2.5", "60"},
         // Past 32 bits of ticks: 17 rests of 2^28 - 1 ticks at 96 a quarter and 120 bpm.
         {"long.mid", smf(0, 96, {longTrack(17)}), "23767722.578", ""},
+        // The tracks of a style's OTSc chunk are settings, not the song: neither their tempo nor their length counts.
+        {"ots.sty", styleWithOts(), "2", ""},
+        // An XF karaoke chunk read as a track is no part of the song's clock either.
+        {"karaoke.mid", SmfBuilder(0, 1, 96).chunk("MTrk", noteTrack(384)).chunk("XFKM", lyricTrack(9600)).bytes(),
+         "2", ""},
     };
     for (const Case& c : cases) {
         std::string file = write(c.name, c.bytes);

@@ -2,6 +2,7 @@
 // events, with the time since the first byte in front.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,40 @@ TEST(LiveSource, MessagesShowAsTheSameEventsOfAFile) {
             events.push_back(bytesOf(message));
         }
         EXPECT_EQ(liveLines(stream), fileLines(events)) << stream;
+    }
+}
+
+// A session that runs for days raises the counters of its context past what
+// any file can: near their top they stay there instead of wrapping.
+TEST(LiveSource, CountersOfALongSessionStayAtTheirTop) {
+    constexpr int32_t Top = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* name;
+        int32_t SummaryState::*counter;
+        const char* message;
+    } cases[] = {
+        {"note on", &SummaryState::noteOnTotal, "90 3C 40"},
+        {"note off", &SummaryState::noteOffTotal, "80 3C 40"},
+        {"aftertouch", &SummaryState::aftertouch, "A0 3C 40"},
+        {"control change", &SummaryState::controlChange, "B0 07 64"},
+        {"program change", &SummaryState::programChange, "C0 05"},
+        {"channel pressure", &SummaryState::channelPressure, "D0 40"},
+        {"pitch wheel", &SummaryState::pitchWheel, "E0 00 40"},
+        {"RPN", &SummaryState::rpn, "B0 65 00 B0 64 00 B0 06 02 B0 26 00"},
+        {"NRPN", &SummaryState::nrpn, "B0 63 01 B0 62 08 B0 06 40 B0 26 00"},
+        {"SysEx", &SummaryState::sysEx, "F0 43 10 4C 00 00 7E 00 F7"},
+    };
+    for (const Case& c : cases) {
+        LiveSource source;
+        SummaryState& summary = source.context().summary;
+        summary.*c.counter = Top - 1;
+        summary.noteOn[0] = summary.noteOff[0] = Top - 1;
+        Lines out(source);
+        for (int i = 0; i < 3; ++i) source.feed(bytesOf(c.message), i, out);
+        source.finish(out);
+        EXPECT_EQ(summary.*c.counter, Top) << c.name;
+        EXPECT_EQ(summary.noteOn[0], c.counter == &SummaryState::noteOnTotal ? Top : Top - 1) << c.name;
+        EXPECT_EQ(summary.noteOff[0], c.counter == &SummaryState::noteOffTotal ? Top : Top - 1) << c.name;
     }
 }
 

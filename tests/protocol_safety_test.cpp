@@ -432,11 +432,66 @@ TEST_F(FullDisk, AFailedAppendOrClearLeavesTheProtocolFileAsItWas) {
     }
 }
 
+// A text that must be whole at every moment (a live recording): published
+// while the run goes on, with a length field rewritten in place. Until the
+// first publish the old file stays; after it, a failed write takes the file
+// back to its last published state, overwritten bytes included, and a second
+// writer still waits for the run.
+TEST_F(FullDisk, APublishedTextGoesBackToItsLastWholeStateWhenAWriteFails) {
+    if (!mounted_) GTEST_SKIP() << "cannot mount a small file system here: " << unmounted_;
+    fs::path p = disk_ / "rec.mid";
+    put(p, "old");
+    ListMessageSink sink;
+    CProtocolFile file(p.string(), sink);
+    file.nameText("recording");
+    ASSERT_TRUE(file.replace());
+    file.writeBytes("HEAD0004body");
+    EXPECT_EQ(contents(p), "old") << "the old file stays until the first publish";
+    ASSERT_TRUE(file.publish()) << file.failure();
+    EXPECT_EQ(contents(p), "HEAD0004body");
+    ASSERT_TRUE(file.writeAt(8, "more"));  // over what was written, and on beyond it
+    ASSERT_TRUE(file.writeAt(file.length(), "tail"));
+    ASSERT_TRUE(file.writeAt(4, "0012"));
+    ASSERT_TRUE(file.publish()) << file.failure();
+    EXPECT_EQ(contents(p), "HEAD0012moretail");
+
+    CProtocolFile second(p.string(), sink, std::chrono::milliseconds(50));
+    EXPECT_FALSE(second.isOpen()) << "the published text is still held by its run";
+
+    fill(0);
+    ASSERT_TRUE(file.writeAt(4, "9999"));
+    file.writeBytes(std::string(size_t{1} << 17, 'x'));
+    EXPECT_TRUE(file.failed());
+    file.rollback();
+    EXPECT_EQ(contents(p), "HEAD0012moretail");
+    EXPECT_EQ(file.failure(), p.string() +
+                                  ": the recording could not be written (No space left on device); the file is left as "
+                                  "it was before that write");
+}
+
+TEST_F(SafeProtocol, AWriteInPlaceIsForTheRunsOwnTextOfAFile) {
+    put(path("p.txt"), "old");
+    ListMessageSink sink;
+    {
+        CProtocolFile file(path("p.txt").string(), sink);
+        ASSERT_TRUE(file.replace());
+        file.writeBytes("abc");
+        EXPECT_FALSE(file.writeAt(5, "x")) << "beyond the end";
+        EXPECT_TRUE(file.failed());
+    }
+    EXPECT_EQ(contents(path("p.txt")), "old");
+    CProtocolFile device("/dev/null", sink);
+    ASSERT_TRUE(device.replace());
+    device.writeBytes("abc");
+    EXPECT_FALSE(device.writeAt(0, "x"));
+    EXPECT_EQ(device.cause(), ESPIPE);
+}
+
 // Every command that writes a file keeps the protocol file's word: its
 // source is never its output (the same path, a symbolic or a hard link to
 // it), a full device fails the run with one line, and a full disk leaves the
 // file as it was. The picture keeps its own rule but never writes over its
-// source either.
+// source either. A live run's recordings read their stream on standard input.
 TEST_F(FullDisk, EveryOutputFileIsGuardedAsTheProtocolFileIs) {
     for (const char* ext : {".mid", ".png"}) {  // a picture's source may carry a picture's name
         putBytes(path(std::string("song") + ext), song(10));
@@ -444,6 +499,10 @@ TEST_F(FullDisk, EveryOutputFileIsGuardedAsTheProtocolFileIs) {
         fs::create_hard_link(path(std::string("song") + ext), path(std::string("hard") + ext));
     }
     putBytes(path("big.mid"), song(3000));
+    Bytes stream;  // a recording beyond 16 KiB, of a SysEx bank too
+    for (int i = 0; i < 3000; ++i)
+        stream.insert(stream.end(), {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7, 0x90, 0x3C, 0x40, 0x80, 0x3C, 0x40});
+    putBytes(path("big.stream"), stream);
     fs::create_directories(path("lib"));  // rows beyond 16 KiB
     for (int i = 0; i < 400; ++i) putBytes(path("lib") / ("song" + std::to_string(i) + ".mid"), song(10));
     const std::vector<std::string> files = listing(dir_);
@@ -451,6 +510,8 @@ TEST_F(FullDisk, EveryOutputFileIsGuardedAsTheProtocolFileIs) {
 
     const std::string isSource = ": is the source file itself; its protocol cannot be written into it\n";
     const std::string isRead = ": is one of the files the catalog reads; the catalog cannot be written into it\n";
+    const std::string isLiveSource =
+        ": is the source itself; nothing can be written into it\nTry 'seqlens-cli live --help'.\n";
     struct Writer {
         const char* name;
         std::string command;  // OUT and SOURCE are put in
@@ -471,11 +532,17 @@ TEST_F(FullDisk, EveryOutputFileIsGuardedAsTheProtocolFileIs) {
          "catalog", "lib"},
         {"picture", "picture -o OUT SOURCE", ".png", "seqlens-cli: ",
          ": is the source file itself; its picture cannot be written into it\n", nullptr, nullptr},
+        {"live recording", "live -q --no-summary --record OUT", ".mid", "seqlens-cli: ", isLiveSource, "recording",
+         "big.stream"},
+        {"live SysEx bank", "live -q --no-summary --syx OUT", ".mid", "seqlens-cli: ", isLiveSource, "recording",
+         "big.stream"},
     };
     auto run = [](const Writer& w, const std::string& out, const std::string& source) {
         std::string command = w.command;
         command.replace(command.find("OUT"), 3, "'" + out + "'");
-        command.replace(command.find("SOURCE"), 6, "'" + source + "'");
+        size_t at = command.find("SOURCE");
+        if (at == std::string::npos) return runCli(command, source);  // a live stream
+        command.replace(at, 6, "'" + source + "'");
         return runCli(command);
     };
     for (const Writer& w : writers) {
