@@ -16,8 +16,8 @@ corpus="${SEQLENS_CORPUS:-$root/../shared/corpus}"
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
 ins="$corpus/keyboard-files/JJazzLabSoundFontSynth_XG.ins"
 mkdir -p "$work/seeds"
-bash "$root/fuzz/make_seeds.sh" "$work/seeds" midi 2> /dev/null
-bash "$root/fuzz/make_seeds.sh" "$work/seeds" sysex 2> /dev/null
+bash "$root/fuzz/make_seeds.sh" "$work/seeds" midi > /dev/null 2>&1
+bash "$root/fuzz/make_seeds.sh" "$work/seeds" sysex > /dev/null 2>&1
 files=("$root/examples/example.mid" "$corpus"/test-midi-files/*.mid "$corpus"/test-midi-files/*.syx
        "$corpus"/keyboard-files/*.sty "$corpus"/keyboard-files/*.prs "$work"/seeds/*.seed)
 compared=0; differ=0

@@ -22,11 +22,6 @@ bool isChunkHeader(const CMidiEvent& event) {
     return row && row->chunkId;
 }
 
-// A style's section markers; "SFF1", "SFF2" and "SInt" mark the file, not a section.
-bool isSectionMarker(const std::string& text) {
-    return !text.empty() && text != "SFF1" && text != "SFF2" && text != "SInt";
-}
-
 // The name the protocol would give a program, without formatting the event.
 std::string programName(SourceContext& ctx, const BankProgram& bank) {
     if (InstrumentDefinitionFile* definition = definitionInUse(ctx)) {
@@ -233,13 +228,7 @@ void Gathering::place(CMidiEvent& event) {
         }
         case EventKind::Marker: {
             std::string text = cutAtZero(static_cast<const CMetaEvent&>(event).payloadText());
-            if (ctx_.fileKind == FileKind::Style && isSectionMarker(text)) {
-                if (p.sectionStart >= 0) p.sections.push_back({p.sectionStart, unit, p.sectionName});
-                p.sectionStart = unit;
-                p.sectionName = text;
-            } else if (!text.empty()) {
-                p.markers.push_back({unit, -1, text});
-            }
+            if (!text.empty()) p.markers.push_back({unit, -1, std::move(text)});
             break;
         }
         case EventKind::Lyric: p.lyrics.push_back(unit); break;

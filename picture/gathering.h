@@ -68,13 +68,10 @@ struct Placed {
     std::vector<double> lyrics;
     std::vector<Step> tempo;
     std::vector<Mark> programs;
+    // Every marker with a text; in a style file (known only when its CASM
+    // chunk has been read) most of them name sections.
     std::vector<Mark> markers;
     std::vector<Mark> chords;
-    // A style's sections; the last one (from `sectionStart`, -1 when none)
-    // runs to the end of the song.
-    std::vector<Section> sections;
-    double sectionStart = -1;
-    std::string sectionName;
     double latest = -1e300;  // the latest position of any event
     // Per channel: the first program's name, whether it plays, on a drum bank.
     std::array<std::string, 16> firstProgram;

@@ -249,23 +249,34 @@ void fillCountLanes(Picture& pic, const Placed& placed, const Survey& s) {
     }
 }
 
-// Tempo steps, programs, markers, chords and sections, their texts made fit
-// for drawing; marks outside the range shown are left out.
-void placeMarks(Picture& pic, const Placed& placed, double latest) {
+// A style's section markers; "SFF1", "SFF2" and "SInt" mark the file, not a section.
+bool isSectionMarker(const std::string& text) { return text != "SFF1" && text != "SFF2" && text != "SInt"; }
+
+// Tempo steps, programs, markers, chords and a style's sections (each from
+// its marker to the next, the last to the end of the song), their texts made
+// fit for drawing; marks outside the range shown are left out.
+void placeMarks(Picture& pic, const Placed& placed, bool style, double latest) {
     const PictureLayout& L = pic.layout;
     auto shown = [&L](double unit) { return unit >= L.firstUnit && unit <= L.lastUnit; };
     pic.tempo = placed.tempo;
     std::sort(pic.tempo.begin(), pic.tempo.end(), [](const Step& a, const Step& b) { return a.unit < b.unit; });
     for (const Mark& mark : placed.programs)
         if (shown(mark.unit)) pic.programs.push_back({mark.unit, mark.channel, displayText(mark.text)});
-    for (const Mark& mark : placed.markers)
-        if (shown(mark.unit)) pic.markers.push_back({mark.unit, mark.channel, displayText(mark.text)});
+    double sectionStart = -1;  // none yet
+    std::string sectionName;
+    for (const Mark& mark : placed.markers) {
+        if (style && isSectionMarker(mark.text)) {
+            if (sectionStart >= 0) pic.sections.push_back({sectionStart, mark.unit, displayText(sectionName)});
+            sectionStart = mark.unit;
+            sectionName = mark.text;
+        } else if (shown(mark.unit)) {
+            pic.markers.push_back({mark.unit, mark.channel, displayText(mark.text)});
+        }
+    }
+    if (sectionStart >= 0)
+        pic.sections.push_back({sectionStart, std::max(latest, L.lastUnit), displayText(sectionName)});
     for (const Mark& mark : placed.chords)
         if (shown(mark.unit)) pic.chords.push_back({mark.unit, mark.channel, displayText(mark.text)});
-    for (const Section& section : placed.sections)
-        pic.sections.push_back({section.from, section.to, displayText(section.name)});
-    if (placed.sectionStart >= 0)
-        pic.sections.push_back({placed.sectionStart, std::max(latest, L.lastUnit), displayText(placed.sectionName)});
 }
 
 // Every channel that plays or changes programs, with its first program; the
@@ -399,14 +410,15 @@ Picture buildPicture(CMidiSource& source, const PictureOptions& options) {
 
     Picture pic;
     chooseRange(pic.layout, axis, ctx, options);
-    layOut(pic.layout, s, ctx.fileKind == FileKind::Style, options.width);
+    const bool style = ctx.fileKind == FileKind::Style;
+    layOut(pic.layout, s, style, options.width);
     markBars(pic, axis.meters);
     // Notes still sounding at the end, and the last section, run to the latest event.
     const double latest = std::max(pic.layout.firstUnit, placed.latest);
     fillRoll(pic, placed, latest);
     fillControllerLanes(pic, placed);
     fillCountLanes(pic, placed, s);
-    placeMarks(pic, placed, latest);
+    placeMarks(pic, placed, style, latest);
     makeLegend(pic, placed);
     writeTitle(pic, source, s);
     return pic;

@@ -336,8 +336,9 @@ TEST(Picture, AMeterReadAfterTheNotesItMovesPlacesThemOnItsBars) {
 
 // The command-line tool reads once and keeps no event; the dialog and the
 // page draw from kept events. Both must give the same picture, also where the
-// reading ends with notes still sounding and where a late meter makes the
-// one-shot source be read again.
+// reading ends with notes still sounding, where only the end of the file
+// tells a style (its CASM chunk) and where a late meter makes the one-shot
+// source be read again.
 TEST(Picture, AOneShotReadingDrawsWhatTheKeptEventsDraw) {
     Track unended;
     unended.meta(0, 0x58, {3, 2, 24, 8}).ev(0, {0x90, 60, 100}).ev(96, {0x99, 38, 90}).ev(500, {0xB0, 7, 80});
@@ -355,6 +356,7 @@ TEST(Picture, AOneShotReadingDrawsWhatTheKeptEventsDraw) {
         {"song", "song.mid", songFixture(), {}},
         {"song, bars 2 to 3", "song.mid", songFixture(), {.width = 900, .fromBar = 2, .toBar = 3}},
         {"style", "style.sty", styleFixture(), {}},
+        {"a style by its CASM chunk, read after the markers", "style.prs", styleFixture(), {}},
         {"late meter", "late.mid", lateMeterFixture(), {}},
         {"late meter, from bar 3", "late.mid", lateMeterFixture(), {.fromBar = 3}},
         {"late meter, cut short", "late.mid", cutShort, {}},
