@@ -4,11 +4,12 @@
 # midicsv writing the same file as CSV, both into files, side by side in the
 # same run: seqlens-cli through its protocol file (--clear -o FILE, CR LF) and
 # with standard output redirected to a file, midicsv with standard output
-# redirected to a file; then seqlens-cli --hex all (every hex dump) as an
-# extra line. Each command runs RUNS times (default 3), the commands taking
-# turns; the medians of wall time, CPU time (user + system) and peak memory
-# are reported, with the load average before and after. A file with a
-# quarter of the notes shows how time and memory grow.
+# redirected to a file; then seqlens-cli --hex all (every hex dump) and
+# seqlens-cli picture (the overview picture as PNG, which reads what the
+# protocol reads) as extra lines. Each command runs RUNS times (default 3),
+# the commands taking turns; the medians of wall time, CPU time (user +
+# system) and peak memory are reported, with the load average before and
+# after. A file with a quarter of the notes shows how time and memory grow.
 #
 #   bench/run_bench.sh [BUILD_DIR (default build)] [NOTES_PER_TRACK (default 400000)] [RUNS (default 3)]
 #
@@ -40,7 +41,7 @@ make_file() {
 declare -A walls cpus peaks
 measure() {
     local key="$1" stdout="$2"; shift 2
-    rm -f "$out"/*.txt "$out"/*.csv
+    rm -f "$out"/*.txt "$out"/*.csv "$out"/*.png
     sync
     /usr/bin/time -v -o "$out/time.log" "$@" > "$stdout"
     local wall cpu peak
@@ -62,12 +63,13 @@ report() {  # FILE
         measure file /dev/null "$cli" --clear -o "$out/protocol.txt" "$file"
         measure stdout "$out/stdout.txt" "$cli" "$file"
         measure hex /dev/null "$cli" --hex all --clear -o "$out/hex.txt" "$file"
+        measure picture /dev/null "$cli" picture -o "$out/picture.png" "$file"
     done
-    rm -f "$out"/*.txt "$out"/*.csv
+    rm -f "$out"/*.txt "$out"/*.csv "$out"/*.png
     echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs:"
     local m_wall=""
     [ -n "$midicsv" ] && m_wall=$(median "${walls[midicsv]}")
-    for key in midicsv file stdout hex; do
+    for key in midicsv file stdout hex picture; do
         [ -n "${walls[$key]:-}" ] || continue
         local w c p label
         w=$(median "${walls[$key]}"); c=$(median "${cpus[$key]}"); p=$(median "${peaks[$key]}")
@@ -76,6 +78,7 @@ report() {  # FILE
             file) label="seqlens-cli --clear -o FILE" ;;
             stdout) label="seqlens-cli > FILE" ;;
             hex) label="seqlens-cli --hex all -o FILE" ;;
+            picture) label="seqlens-cli picture -o PNG" ;;
         esac
         printf '%-30s wall %6.2f s  cpu %6.2f s  peak %8d kB' "$label" "$w" "$c" "$p"
         if [ "$key" != midicsv ]; then
@@ -85,7 +88,9 @@ report() {  # FILE
         echo
     done
     last_wall=$(median "${walls[file]}"); last_cpu=$(median "${cpus[file]}"); last_peak=$(median "${peaks[file]}")
-    echo "targets: -o and > FILE at most x0.50 midicsv, --hex all at most x1.00, at most 40 B/event beyond the file"
+    awk -v a="$(median "${walls[picture]}")" -v b="$(median "${walls[file]}")" -v c="$(median "${cpus[picture]}")" \
+        -v d="$(median "${cpus[file]}")" 'BEGIN { printf "picture against the protocol (-o FILE): wall x%.2f, cpu x%.2f\n", a/b, c/d }'
+    echo "targets: -o and > FILE at most x0.50 midicsv, --hex all at most x1.00, at most 40 B/event beyond the file, the picture at most x1.00 the protocol"
 }
 
 big="$build/bench/bench-$notes.mid"

@@ -117,11 +117,18 @@ int runPictureCommand(const PictureCommand& picture) {
         return 2;
     }
 
-    CMidiSource parsed(source, env);
+    // The picture is gathered while the source is read, and no event is kept.
+    CMidiSource parsed(source, env, SourceUse::OneShot);
+    if (parsed.readError() == ReadError::OpenSource) return reportSource(parsed, source);
+    picture::PictureOptions options;
+    options.width = picture.width;
+    options.fromBar = picture.fromBar;
+    options.toBar = picture.toBar;
+    picture::Picture drawing = picture::buildPicture(parsed, options);
     // One line when the source was not read whole; nothing to draw when it
-    // could not be opened or holds no MIDI file header.
+    // holds no MIDI file header.
     int status = reportSource(parsed, source);
-    if (parsed.readError() == ReadError::OpenSource || parsed.readError() == ReadError::NoMThd) return status;
+    if (parsed.readError() == ReadError::NoMThd) return status;
 
     // A range that begins after the song's end would draw an empty picture.
     picture::SongExtent extent = picture::songExtent(parsed);
@@ -131,11 +138,6 @@ int runPictureCommand(const PictureCommand& picture) {
                                    : strFormat("its last bar is %i", extent.last)));
     }
 
-    picture::PictureOptions options;
-    options.width = picture.width;
-    options.fromBar = picture.fromBar;
-    options.toBar = picture.toBar;
-    picture::Picture drawing = picture::buildPicture(parsed, options);
     std::string error;
     if (!picture::savePicture(drawing, output, error)) {
         std::fprintf(stderr, "seqlens-cli: %s: the picture could not be written (%s)\n", output.c_str(),

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "picture/canvas.h"
 #include "picture/picture.h"
 #include "picture/picture_text.h"
 #include "reader/source.h"
@@ -310,6 +311,72 @@ TEST(Picture, StyleSectionsAreBandsFromTheirMarkerOn) {
     // The band edge: a dark line at the marker's column, the Intro colour left of it.
     EXPECT_TRUE(near(image.at(expectedX(L, 12) - 3, y), intro));
     EXPECT_FALSE(near(image.at(expectedX(L, 12), y), main));
+}
+
+// Format 1, PPQN 96: the first track places a note at bar 3 beat 2 before
+// the second track's 3/4 from bar 2 on is read, which moves bar 3 to quarter
+// 7: the note belongs at quarter 8, not at the 9 of a 4/4 bar 3.
+Bytes lateMeterFixture() {
+    Track first;
+    first.ev(864, {0x90, 60, 127}).ev(48, {0x80, 60, 0}).end(100);
+    Track second;
+    second.meta(384, 0x58, {3, 2, 24, 8}).ev(0, {0x91, 64, 100}).ev(96, {0x81, 64, 0}).end();
+    return SmfBuilder(1, 2, 96).track(first).track(second).bytes();
+}
+
+TEST(Picture, AMeterReadAfterTheNotesItMovesPlacesThemOnItsBars) {
+    CMidiSource source("late.mid", lateMeterFixture());
+    Picture pic = buildPicture(source, {});
+    const PictureLayout& L = pic.layout;
+    Drawn image(pic);
+    double y = L.yOfKey(60) + L.rowHeight / 2;
+    EXPECT_TRUE(near(image.at(expectedX(L, 8) + 1, y), rgb255(picture::channelColour(0))));
+    EXPECT_FALSE(near(image.at(expectedX(L, 9) + 1, y), rgb255(picture::channelColour(0))));
+}
+
+// The command-line tool reads once and keeps no event; the dialog and the
+// page draw from kept events. Both must give the same picture, also where the
+// reading ends with notes still sounding, where only the end of the file
+// tells a style (its CASM chunk) and where a late meter makes the one-shot
+// source be read again.
+TEST(Picture, AOneShotReadingDrawsWhatTheKeptEventsDraw) {
+    Track unended;
+    unended.meta(0, 0x58, {3, 2, 24, 8}).ev(0, {0x90, 60, 100}).ev(96, {0x99, 38, 90}).ev(500, {0xB0, 7, 80});
+    Track smpte;
+    smpte.ev(2000, {0x90, 60, 127}).ev(0, {0xC0, 5}).ev(250, {0x80, 60, 0}).end(3000);
+    Bytes cutShort = lateMeterFixture();
+    cutShort.resize(cutShort.size() - 2);
+    struct Case {
+        const char* what;
+        std::string path;
+        Bytes bytes;
+        picture::PictureOptions options;
+    };
+    const Case cases[] = {
+        {"song", "song.mid", songFixture(), {}},
+        {"song, bars 2 to 3", "song.mid", songFixture(), {.width = 900, .fromBar = 2, .toBar = 3}},
+        {"style", "style.sty", styleFixture(), {}},
+        {"a style by its CASM chunk, read after the markers", "style.prs", styleFixture(), {}},
+        {"late meter", "late.mid", lateMeterFixture(), {}},
+        {"late meter, from bar 3", "late.mid", lateMeterFixture(), {.fromBar = 3}},
+        {"late meter, cut short", "late.mid", cutShort, {}},
+        {"notes sounding at the end", "open.mid", SmfBuilder(0, 1, 96).track(unended).bytes(), {}},
+        {"SMPTE", "clock.mid", SmfBuilder(0, 1, 0xE728).track(smpte).bytes(), {.fromBar = 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListMessageSink keptSaid, oneShotSaid;
+        AnalysisEnvironment env;
+        env.sink = &keptSaid;
+        CMidiSource kept(c.path, c.bytes, env);
+        env.sink = &oneShotSaid;
+        CMidiSource oneShot(c.path, c.bytes, env, SourceUse::OneShot);
+        EXPECT_EQ(picture::pictureSvg(buildPicture(oneShot, c.options)),
+                  picture::pictureSvg(buildPicture(kept, c.options)));
+        EXPECT_EQ(oneShot.readError(), kept.readError());
+        EXPECT_EQ(oneShot.truncation().has_value(), kept.truncation().has_value());
+        EXPECT_EQ(oneShotSaid.messages, keptSaid.messages) << "the messages of one reading, told once";
+    }
 }
 
 TEST(Picture, SysExGroupsByTheFamilyOfTheirBytes) {

@@ -1,0 +1,154 @@
+// What the events tell the picture, gathered in one walk over them in list
+// order: the facts the layout needs (keys, lanes with content, meters) and
+// every note, controller value, SysEx message and text placed on the time
+// axis. Columns and rows are not known before the walk has ended (the song's
+// length and its keys set them), so positions are kept in quarter notes (or
+// seconds) until the layout turns them into pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "picture/picture.h"
+#include "picture/time_axis.h"
+#include "reader/source.h"
+
+namespace seqlens::picture {
+
+// The controllers of the three controller lanes, in lane order.
+inline constexpr uint8_t LaneControllers[3] = {7, 11, 10};
+
+// What the layout needs to know before anything is placed.
+struct Survey {
+    std::vector<MeterSegment> meterChanges;
+    int lowKey = 128, highKey = -1;
+    std::array<bool, 128> drumKeys{};
+    bool tempo = false, programs = false, sysex = false, texts = false, lyrics = false;
+    std::array<bool, 3> controllers{};
+    bool casm = false;
+    std::string songName;
+    int firstTempo = -1;  // microseconds per quarter
+};
+
+// A note from its start to its end, in quarters (seconds).
+struct NoteSpan {
+    double start;
+    double end;
+    uint8_t channel;
+    uint8_t key;
+    uint8_t velocity;
+    bool drum;
+};
+
+struct ControllerValue {
+    double unit;
+    uint8_t lane;  // index into LaneControllers
+    uint8_t channel;
+    int8_t value;
+};
+
+struct SysExMark {
+    double unit;
+    SysExGroup group;
+};
+
+// Everything placed, in quarters (seconds); marks of every position (the
+// range shown is chosen later).
+struct Placed {
+    std::deque<NoteSpan> notes;
+    // Notes still sounding when the events ran out: they end at `latest`.
+    std::vector<NoteSpan> unended;
+    std::vector<ControllerValue> controllers;
+    std::vector<SysExMark> sysex;
+    std::vector<double> lyrics;
+    std::vector<Step> tempo;
+    std::vector<Mark> programs;
+    // Every marker with a text; in a style file (known only when its CASM
+    // chunk has been read) most of them name sections.
+    std::vector<Mark> markers;
+    std::vector<Mark> chords;
+    double latest = -1e300;  // the latest position of any event
+    // Per channel: the first program's name, whether it plays, on a drum bank.
+    std::array<std::string, 16> firstProgram;
+    std::array<bool, 16> plays{};
+    std::array<bool, 16> drums{};
+    std::map<int, std::string> drumNames;
+};
+
+// The time axis the walk places events on: quarters through the meter map,
+// or seconds on an SMPTE clock.
+struct Axis {
+    bool seconds = false;
+    TimeBase base;
+    MeterMap meters{0};
+};
+
+// Gathers from the events as they come (an EventConsumer for a one-shot
+// reading; kept events are handed in one by one).
+//
+// The meter map grows with the time signatures as they come: that places
+// every event where the map of all signatures would as long as no signature
+// moves a bar something stands in already (in a format 1 file the meters
+// are in the first track). When one does, `placedRight()` is false and the
+// walk is made again on the whole map (`Gathering(axis)`).
+class Gathering final : public EventConsumer {
+public:
+    // The axis of the source's context as the first event finds it, the map
+    // growing with the walk.
+    explicit Gathering(SourceContext& ctx);
+    // The given axis, its map whole.
+    Gathering(SourceContext& ctx, Axis axis);
+
+    bool consume(CMidiEvent& event) override;
+    // Ends the walk: notes still sounding end at the latest position.
+    void finish();
+
+    bool placedRight() const { return placedRight_; }
+    // The axis of the walk, with the map of every signature.
+    Axis wholeAxis() const;
+
+    const Survey& survey() const { return survey_; }
+    const Placed& placed() const { return placed_; }
+
+private:
+    struct OpenNote {
+        double start;
+        uint8_t velocity;
+        bool drum;
+    };
+
+    void start();
+    void surveyEvent(const CMidiEvent& event);
+    void place(CMidiEvent& event);
+    double unitOf(const TimeStamp& t);
+    void takeMeter(const MeterSegment& change);
+    // Notes a track leaves sounding end with it.
+    void closeAll(double at);
+
+    SourceContext& ctx_;
+    bool started_ = false;
+    bool growing_ = true;  // the map takes the signatures as they come
+    bool placedRight_ = true;
+    Axis axis_;
+    Survey survey_;
+    Placed placed_;
+    // The bars of the stamps placed so far (lowest, highest).
+    int64_t lowBar_ = std::numeric_limits<int64_t>::max(), highBar_ = std::numeric_limits<int64_t>::min();
+    // The start of the bar asked last, while the map stays as it is.
+    int64_t cachedBar_ = 0;
+    double cachedStart_ = 0;
+    bool cached_ = false;
+    int32_t denominator_ = 4;  // the meter the stamps are made in, as the reader had it
+    std::vector<std::vector<OpenNote>> open_;
+};
+
+// Walks the events of `source`: a kept source's list, or a one-shot reading
+// (messages of a second reading are not told again).
+Gathering gather(CMidiSource& source);
+
+}  // namespace seqlens::picture
