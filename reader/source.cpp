@@ -282,15 +282,16 @@ private:
             push(event, place);
             return;
         }
-        ready_.push_back({event, transient});
+        ready_.push_back({event, transient, place});
         if (!transient) src_.retained_.push_back(event);
     }
     // One-shot: hands the events of the step just read to the consumer in
-    // list order; false once it has stopped the reading.
+    // list order, each with its place; false once it has stopped the reading.
     bool handOn() {
-        for (auto [event, transient] : ready_) {
-            if (!cancelled_ && !consumer_->consume(*event)) cancelled_ = true;
-            if (transient) event->~CMidiEvent();
+        for (const Ready& ready : ready_) {
+            src_.handedOn_ = ready.place;
+            if (!cancelled_ && !consumer_->consume(*ready.event)) cancelled_ = true;
+            if (ready.transient) ready.event->~CMidiEvent();
         }
         ready_.clear();
         transientUsed_ = 0;
@@ -317,7 +318,13 @@ private:
     std::array<ChannelVoiceState, 16> channels_;
     EventConsumer* consumer_ = nullptr;
     bool cancelled_ = false;
-    std::vector<std::pair<CMidiEvent*, bool>> ready_;  // events of this step, transient or not
+    // An event of this step, to be destroyed after its turn when transient.
+    struct Ready {
+        CMidiEvent* event;
+        bool transient;
+        EventPlace place;
+    };
+    std::vector<Ready> ready_;
     size_t transientUsed_ = 0;
     alignas(std::max_align_t) std::byte transient_[4096];
 
