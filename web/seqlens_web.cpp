@@ -41,33 +41,11 @@ using namespace seqlens;
 namespace {
 
 // Lines to the page, block by block: LF, or CR LF as a protocol file stores them.
-class PageWriter final : public LineWriter {
-public:
-    explicit PageWriter(bool crlf) : crlf_(crlf) {}
-    void writeLine(const std::string& text) override {
-        std::string line = text;
-        line += '\n';
-        writeLines(line);
-    }
-    void writeLines(std::string_view lines) override {
-        if (!crlf_) return hand(lines);
-        converted_.clear();
-        appendCrLf(converted_, lines);
-        hand(converted_);
-    }
-    bool storesCrLf() const override { return crlf_; }
-    void writeCrLfLines(std::string_view lines) override { hand(lines); }
-    bool failed() const override { return stopped_; }
-
-private:
-    void hand(std::string_view bytes) {
-        if (!stopped_ && !bytes.empty() && !seqlensTakeBytes(bytes.data(), bytes.size())) stopped_ = true;
-    }
-
-    bool crlf_;
-    bool stopped_ = false;
-    std::string converted_;
-};
+// The protocol's bytes go to the page as they are made.
+ByteLineWriter pageWriter(bool crlf) {
+    return ByteLineWriter([](std::string_view bytes) { return seqlensTakeBytes(bytes.data(), bytes.size()) != 0; },
+                          crlf);
+}
 
 void handText(const std::string& text) {
     if (!text.empty()) seqlensTakeBytes(text.data(), text.size());
@@ -186,23 +164,16 @@ int run(const Request& request) {
         handText(picture::pictureSvg(picture::buildPicture(parsed, shape)));
         return status;
     }
-    if (mode == "jsonl") {
-        env.keepPlaces = true;
-        CMidiSource parsed(source, env);
-        int status = reportSource(parsed, source);
-        if (parsed.readError() == ReadError::OpenSource) return status;
-        // The objects go to the page as they are made, as blocks of the protocol do.
-        const bool written = writeJsonLines(
-            parsed, options,
-            [](std::string_view text) { return seqlensTakeBytes(text.data(), text.size()) != 0; }, false);
-        return written ? status : 2;
-    }
-
     CMidiSource parsed(source, env, SourceUse::OneShot);
     if (parsed.readError() == ReadError::OpenSource) return reportSource(parsed, source);
     int status = 0;
     parsed.onReadEnd([&] { status = reportSource(parsed, source); });
-    PageWriter out(field(request, "crlf") == "1");
+    ByteLineWriter out = pageWriter(field(request, "crlf") == "1");
+    if (mode == "jsonl") {
+        JsonLinesFormat json(parsed);
+        runAnalysis(parsed, out, options, &json);
+        return out.failed() ? 2 : status;
+    }
     if (mode == "summary") {
         class Nowhere final : public LineWriter {
         public:
