@@ -1,5 +1,6 @@
 #include "cli/jsonl_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -84,9 +85,8 @@ void escapeFrom(std::string& out, size_t start) {
     }
 }
 
-void appendInteger(std::string& out, int64_t value) {
-    char digits[24];
-    char* end = digits + sizeof digits;
+// Writes the decimal digits of `value` ending at `end`; returns where they begin.
+char* writeInteger(char* end, int64_t value) {
     char* at = end;
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     do {
@@ -94,91 +94,143 @@ void appendInteger(std::string& out, int64_t value) {
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0) *--at = '-';
-    out.append(at, static_cast<size_t>(end - at));
+    return at;
 }
 
-// Writes the members of JSON objects and the elements of arrays straight
-// onto the end of a text, without blanks: a comma goes before each but the
-// first of its object or array.
+// Writes the members of JSON objects and the elements of arrays onto the
+// end of a text, without blanks: a comma goes before each but the first of
+// its object or array. Keys, numbers and plain texts are gathered on the
+// stack and go on in one piece; a text that needs escapes is escaped where
+// it lies at the end of the text. Everything is on the text after flush().
 class JsonText {
 public:
     explicit JsonText(std::string& out) : out_(out) {}
+    ~JsonText() { flush(); }
+    JsonText(const JsonText&) = delete;
+    JsonText& operator=(const JsonText&) = delete;
 
-    void open() { out_ += '{'; }
-    void close() { out_ += '}'; }
+    void open() { put('{'); }
+    void close() { put('}'); }
+    // `name`: one of this program's own short keys.
     void key(std::string_view name) {
-        separate();
-        out_ += '"';
-        out_.append(name);
-        out_.append("\":", 2);
+        room(name.size() + 4);
+        if (needsComma()) piece_[used_++] = ',';
+        piece_[used_++] = '"';
+        std::memcpy(piece_ + used_, name.data(), name.size());
+        used_ += name.size();
+        piece_[used_++] = '"';
+        piece_[used_++] = ':';
     }
     void number(std::string_view name, int64_t value) {
         key(name);
-        appendInteger(out_, value);
+        integer(value);
     }
     void real(std::string_view name, double value) {
         key(name);
-        char digits[32];
-        char* end = rapidjson::internal::dtoa(value, digits);
-        out_.append(digits, static_cast<size_t>(end - digits));
+        room(32);
+        used_ = static_cast<size_t>(rapidjson::internal::dtoa(value, piece_ + used_) - piece_);
     }
     void text(std::string_view name, std::string_view value) {
         key(name);
+        flush();
         appendJsonString(out_, value);
     }
     // A text of letters, digits and punctuation that needs no escapes (a
     // time stamp, a name of this program's own).
     void plainText(std::string_view name, std::string_view value) {
         key(name);
-        out_ += '"';
-        out_.append(value);
-        out_ += '"';
+        put('"');
+        plain(value);
+        put('"');
     }
     void flag(std::string_view name, bool value) {
         key(name);
-        out_.append(value ? "true" : "false");
+        plain(value ? std::string_view("true") : std::string_view("false"));
     }
     void null(std::string_view name) {
         key(name);
-        out_.append("null", 4);
+        plain("null");
     }
     void openArray(std::string_view name) {
         key(name);
-        out_ += '[';
+        put('[');
     }
     void element(int64_t value) {
-        separate();
-        appendInteger(out_, value);
+        if (needsComma()) put(',');
+        integer(value);
     }
-    void closeArray() { out_ += ']'; }
-    // The key of a string value whose content the caller appends and escapes.
+    void closeArray() { put(']'); }
+    // Before an object that is an element of an array.
+    void nextElement() {
+        if (needsComma()) put(',');
+    }
+    // Ends the line and puts everything on the text.
+    void endLine() {
+        put('\n');
+        flush();
+    }
+    // The key of a string value whose content the caller appends to the
+    // text and closeText escapes; returns where the content begins.
     size_t openText(std::string_view name) {
         key(name);
-        out_ += '"';
+        put('"');
+        flush();
         return out_.size();
     }
     void closeText(size_t start) {
         escapeFrom(out_, start);
-        out_ += '"';
+        put('"');
     }
-    std::string& out() { return out_; }
+    void flush() {
+        out_.append(piece_, used_);
+        used_ = 0;
+    }
 
 private:
-    void separate() {
-        char last = out_.empty() ? '{' : out_.back();
-        if (last != '{' && last != '[') out_ += ',';
+    static constexpr size_t PieceSize = 512;
+    // Makes room for `n` more bytes in the piece (at most PieceSize).
+    void room(size_t n) {
+        if (used_ + n > PieceSize) flush();
     }
+    void put(char c) {
+        room(1);
+        piece_[used_++] = c;
+    }
+    void plain(std::string_view text) {
+        if (text.size() > PieceSize / 2) {  // a long one goes on directly
+            flush();
+            out_.append(text);
+            return;
+        }
+        room(text.size());
+        std::memcpy(piece_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void integer(int64_t value) {
+        room(24);
+        char digits[24];
+        char* end = digits + sizeof digits;
+        char* at = writeInteger(end, value);
+        plain(std::string_view(at, static_cast<size_t>(end - at)));
+    }
+    bool needsComma() const {
+        char last = used_ > 0 ? piece_[used_ - 1] : out_.empty() ? '{' : out_.back();
+        return last != '{' && last != '[';
+    }
+
     std::string& out_;
+    char piece_[PieceSize];
+    size_t used_ = 0;
 };
 
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
+    out.append("\"", 1);
     size_t start = out.size();
     out.append(text);
     escapeFrom(out, start);
-    out += '"';
+    out.append("\"", 1);
 }
 
 const char* jsonSysExFamily(SysExFamily family) {
@@ -298,9 +350,17 @@ void EventFields::fields(const CMidiEvent& e) {
 void EventFields::noteFields(const CMidiEvent& e) {
     int note = e.byteAt(1);
     json_.number("note", note);
-    std::string name = NoteName(note);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    json_.text("note_name", name);
+    // The note's name without the blank of a two-character name.
+    NoteNameParts name = noteNameParts(note);
+    char text[16];
+    size_t length = std::strlen(name.pitchClass);
+    std::memcpy(text, name.pitchClass, length);
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* at = writeInteger(end, name.octave);
+    std::memcpy(text + length, at, static_cast<size_t>(end - at));
+    length += static_cast<size_t>(end - at);
+    json_.plainText("note_name", std::string_view(text, length));
 }
 
 void EventFields::channelFields(const CMidiEvent& e) {
@@ -463,7 +523,7 @@ void JsonLinesFormat::append(CMidiEvent& e, const EventPlace& place, SourceConte
         json.closeText(dump);
     }
     json.close();
-    block += '\n';
+    json.endLine();
 }
 
 void JsonLinesFormat::writeSummary(CMidiSource& source, LineWriter& out) const {
@@ -524,7 +584,7 @@ void JsonLinesFormat::writeSummary(CMidiSource& source, LineWriter& out) const {
     json.openArray("channels");
     for (size_t channel = 0; channel < s.noteOn.size(); ++channel) {
         if (s.noteOn[channel] < 1 && s.noteOff[channel] < 1) continue;
-        if (line.back() != '[') line += ',';
+        json.nextElement();
         json.open();
         json.number("channel", static_cast<int64_t>(channel) + 1);
         json.number("note_on", s.noteOn[channel]);
@@ -541,7 +601,7 @@ void JsonLinesFormat::writeSummary(CMidiSource& source, LineWriter& out) const {
     }
     json.close();
     json.close();
-    line += '\n';
+    json.endLine();
     out.writeLines(line);
 }
 
