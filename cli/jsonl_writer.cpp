@@ -10,6 +10,7 @@
 
 #include <rapidjson/internal/dtoa.h>
 
+#include "core/text.h"
 #include "events/channel_events.h"
 #include "events/chunk_events.h"
 #include "events/meta_events.h"
@@ -85,41 +86,23 @@ void escapeFrom(std::string& out, size_t start) {
     }
 }
 
-// Writes the decimal digits of `value` ending at `end`; returns where they begin.
-char* writeInteger(char* end, int64_t value) {
-    char* at = end;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        *--at = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *--at = '-';
-    return at;
-}
-
 // Writes the members of JSON objects and the elements of arrays onto the
 // end of a text, without blanks: a comma goes before each but the first of
-// its object or array. Keys, numbers and plain texts are gathered on the
-// stack and go on in one piece; a text that needs escapes is escaped where
-// it lies at the end of the text. Everything is on the text after flush().
+// its object or array. Keys, numbers and plain texts are gathered by a
+// LineBuilder and go on in one piece; a text that needs escapes is escaped
+// where it lies at the end of the text. Everything is on the text after
+// flush().
 class JsonText {
 public:
-    explicit JsonText(std::string& out) : out_(out) {}
-    ~JsonText() { flush(); }
-    JsonText(const JsonText&) = delete;
-    JsonText& operator=(const JsonText&) = delete;
+    explicit JsonText(std::string& out) : out_(out), piece_(out) {}
 
     void open() { put('{'); }
     void close() { put('}'); }
     // `name`: one of this program's own short keys.
     void key(std::string_view name) {
-        room(name.size() + 4);
-        if (needsComma()) piece_[used_++] = ',';
-        piece_[used_++] = '"';
-        std::memcpy(piece_ + used_, name.data(), name.size());
-        used_ += name.size();
-        piece_[used_++] = '"';
-        piece_[used_++] = ':';
+        if (needsComma()) piece_.ch(',');
+        piece_.ch('"').text(name).ch('"').ch(':');
+        last_ = ':';
     }
     void number(std::string_view name, int64_t value) {
         key(name);
@@ -127,36 +110,39 @@ public:
     }
     void real(std::string_view name, double value) {
         key(name);
-        room(32);
-        used_ = static_cast<size_t>(rapidjson::internal::dtoa(value, piece_ + used_) - piece_);
+        char* at = piece_.room(32);
+        piece_.advance(static_cast<size_t>(rapidjson::internal::dtoa(value, at) - at));
+        last_ = '0';
     }
     void text(std::string_view name, std::string_view value) {
         key(name);
-        flush();
+        piece_.flush();
         appendJsonString(out_, value);
+        last_ = '"';
     }
     // A text of letters, digits and punctuation that needs no escapes (a
     // time stamp, a name of this program's own).
     void plainText(std::string_view name, std::string_view value) {
         key(name);
-        put('"');
-        plain(value);
-        put('"');
+        piece_.ch('"').text(value).ch('"');
+        last_ = '"';
     }
     void flag(std::string_view name, bool value) {
         key(name);
-        plain(value ? std::string_view("true") : std::string_view("false"));
+        piece_.text(value ? std::string_view("true") : std::string_view("false"));
+        last_ = 'e';
     }
     void null(std::string_view name) {
         key(name);
-        plain("null");
+        piece_.text("null");
+        last_ = 'l';
     }
     void openArray(std::string_view name) {
         key(name);
         put('[');
     }
     void element(int64_t value) {
-        if (needsComma()) put(',');
+        if (needsComma()) piece_.ch(',');
         integer(value);
     }
     void closeArray() { put(']'); }
@@ -167,60 +153,35 @@ public:
     // Ends the line and puts everything on the text.
     void endLine() {
         put('\n');
-        flush();
+        piece_.flush();
     }
     // The key of a string value whose content the caller appends to the
     // text and closeText escapes; returns where the content begins.
     size_t openText(std::string_view name) {
         key(name);
         put('"');
-        flush();
+        piece_.flush();
         return out_.size();
     }
     void closeText(size_t start) {
         escapeFrom(out_, start);
         put('"');
     }
-    void flush() {
-        out_.append(piece_, used_);
-        used_ = 0;
-    }
 
 private:
-    static constexpr size_t PieceSize = 512;
-    // Makes room for `n` more bytes in the piece (at most PieceSize).
-    void room(size_t n) {
-        if (used_ + n > PieceSize) flush();
-    }
     void put(char c) {
-        room(1);
-        piece_[used_++] = c;
-    }
-    void plain(std::string_view text) {
-        if (text.size() > PieceSize / 2) {  // a long one goes on directly
-            flush();
-            out_.append(text);
-            return;
-        }
-        room(text.size());
-        std::memcpy(piece_ + used_, text.data(), text.size());
-        used_ += text.size();
+        piece_.ch(c);
+        last_ = c;
     }
     void integer(int64_t value) {
-        room(24);
-        char digits[24];
-        char* end = digits + sizeof digits;
-        char* at = writeInteger(end, value);
-        plain(std::string_view(at, static_cast<size_t>(end - at)));
+        piece_.decimal(value);
+        last_ = '0';
     }
-    bool needsComma() const {
-        char last = used_ > 0 ? piece_[used_ - 1] : out_.empty() ? '{' : out_.back();
-        return last != '{' && last != '[';
-    }
+    bool needsComma() const { return last_ != '{' && last_ != '['; }
 
     std::string& out_;
-    char piece_[PieceSize];
-    size_t used_ = 0;
+    LineBuilder piece_;
+    char last_ = '{';  // the last character written: no comma after '{' and '['
 };
 
 }  // namespace
@@ -351,16 +312,10 @@ void EventFields::noteFields(const CMidiEvent& e) {
     int note = e.byteAt(1);
     json_.number("note", note);
     // The note's name without the blank of a two-character name.
-    NoteNameParts name = noteNameParts(note);
-    char text[16];
-    size_t length = std::strlen(name.pitchClass);
-    std::memcpy(text, name.pitchClass, length);
-    char digits[12];
-    char* end = digits + sizeof digits;
-    char* at = writeInteger(end, name.octave);
-    std::memcpy(text + length, at, static_cast<size_t>(end - at));
-    length += static_cast<size_t>(end - at);
-    json_.plainText("note_name", std::string_view(text, length));
+    NoteNameParts parts = noteNameParts(note);
+    std::string name;
+    LineBuilder(name).cstr(parts.pitchClass).decimal(parts.octave);
+    json_.plainText("note_name", name);
 }
 
 void EventFields::channelFields(const CMidiEvent& e) {
