@@ -77,8 +77,10 @@ int number(const Request& request, const char* key, int fallback) {
     return text.empty() ? fallback : std::atoi(text.c_str());
 }
 
-// A JSON string of bytes read as Latin-1, as the protocol's texts are.
-void appendJsonString(std::string& out, std::string_view text) {
+// A JSON string of bytes read as Latin-1, as the protocol's texts are, in
+// plain ASCII (every byte from 7F up escaped): the page reads these texts
+// as windows-1252, which would take UTF-8 apart.
+void appendAsciiJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
@@ -294,9 +296,9 @@ EMSCRIPTEN_KEEPALIVE void seqlens_choices() {
         out += first ? "" : ",";
         first = false;
         out += "{\"name\":";
-        appendJsonString(out, row.cliNames[0]);
+        appendAsciiJsonString(out, row.cliNames[0]);
         out += ",\"caption\":";
-        appendJsonString(out, row.caption ? row.caption : row.cliNames[0]);
+        appendAsciiJsonString(out, row.caption ? row.caption : row.cliNames[0]);
         out += row.metaKind ? ",\"meta\":true}" : ",\"meta\":false}";
     }
     out += "],\"hex\":[";
@@ -305,7 +307,7 @@ EMSCRIPTEN_KEEPALIVE void seqlens_choices() {
         if (!row.hexNames[0]) continue;
         out += first ? "" : ",";
         first = false;
-        appendJsonString(out, row.hexNames[0]);
+        appendAsciiJsonString(out, row.hexNames[0]);
     }
     out += "]}";
     handText(out);
@@ -335,7 +337,7 @@ EMSCRIPTEN_KEEPALIVE int seqlens_list(const char* kind, const char* path) try {
     std::string out = "[";
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i) out += ',';
-        appendJsonString(out, entries[i]);
+        appendAsciiJsonString(out, entries[i]);
     }
     handText(out + "]");
     return 0;
