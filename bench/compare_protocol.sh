@@ -5,7 +5,7 @@
 # files present in BUILD_DIR/bench, each with and without every hex dump, the
 # MIDI files once more with the corpus instrument definition and the fuzzing
 # effect definition in use; each file once more through a protocol file (-o,
-# CR LF). For changes that must not show in the output (speed and memory work):
+# CR LF); and the same for JSON lines (--format jsonl). For changes that must not show in the output (speed and memory work):
 #   bench/compare_protocol.sh OLD_CLI NEW_CLI [BUILD_DIR (default build)]
 # With OLD_RERUN and NEW_RERUN set to two builds of seqlens-rerun
 # (bench/rerun_protocol.cpp), the dialog's re-run path is compared too: the
@@ -61,6 +61,12 @@ for f in "${files[@]}"; do
     run_file "$f -o" "$f"
     case "$f" in
         *.mid) [ -f "$ins" ] && run "$f --ins" --ins "$ins" -x "$effects" --hex all "$f" ;;
+    esac
+    run "$f jsonl" --format jsonl "$f"
+    run "$f jsonl --hex all --crlf" --format jsonl --hex all --crlf "$f"
+    run_file "$f jsonl -o --hex all" --format jsonl --hex all "$f"
+    case "$f" in
+        *.mid) [ -f "$ins" ] && run "$f jsonl --ins" --format jsonl --ins "$ins" -x "$effects" --hex all "$f" ;;
     esac
     if [ -n "$old_rerun" ] && [ -n "$new_rerun" ]; then
         rerun "$f re-run --hex all" --hex all "$f"

@@ -4,12 +4,15 @@
 # midicsv writing the same file as CSV, both into files, side by side in the
 # same run: seqlens-cli through its protocol file (--clear -o FILE, CR LF) and
 # with standard output redirected to a file, midicsv with standard output
-# redirected to a file; then seqlens-cli --hex all (every hex dump) and
+# redirected to a file; then seqlens-cli --hex all (every hex dump) as an
+# extra line, the JSON lines of the same file (--format jsonl) both ways, and
 # seqlens-cli picture (the overview picture as PNG, which reads what the
-# protocol reads) as extra lines. Each command runs RUNS times (default 3),
-# the commands taking turns; the medians of wall time, CPU time (user +
-# system) and peak memory are reported, with the load average before and
-# after. A file with a quarter of the notes shows how time and memory grow.
+# protocol reads).
+# Each command runs RUNS times (default 3), the commands taking turns; the
+# medians of wall time, CPU time (user + system), peak memory and the bytes
+# written per second of wall time are reported, with the load average before
+# and after. A file with a quarter of the notes shows how time and memory
+# grow.
 #
 #   bench/run_bench.sh [BUILD_DIR (default build)] [NOTES_PER_TRACK (default 400000)] [RUNS (default 3)]
 #
@@ -36,19 +39,22 @@ make_file() {
     if [ ! -s "$1" ] || [ ! -s "$1.events" ]; then "$gen" "$1" "$2" > "$1.events"; fi
 }
 
-# measure KEY STDOUT COMMAND...: one run into fresh files; appends wall
-# seconds, CPU seconds and peak resident kB to the lists of KEY.
-declare -A walls cpus peaks
+# measure KEY STDOUT WRITTEN COMMAND...: one run into fresh files; appends
+# wall seconds, CPU seconds, peak resident kB and the bytes per second of
+# the file WRITTEN to the lists of KEY.
+declare -A walls cpus peaks rates
 measure() {
-    local key="$1" stdout="$2"; shift 2
-    rm -f "$out"/*.txt "$out"/*.csv "$out"/*.png
+    local key="$1" stdout="$2" written="$3"; shift 3
+    rm -f "$out"/*.txt "$out"/*.csv "$out"/*.jsonl
     sync
     /usr/bin/time -v -o "$out/time.log" "$@" > "$stdout"
-    local wall cpu peak
+    local wall cpu peak rate
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,p,":"); s=0; for(i=1;i<=n;i++) s=s*60+p[i]; print s}' "$out/time.log")
     cpu=$(awk -F': ' '/User time|System time/ {s+=$2} END {print s}' "$out/time.log")
     peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$out/time.log")
+    rate=$(awk -v b="$(stat -c %s "$written")" -v w="$wall" 'BEGIN { print (w > 0) ? b / w / 1e6 : 0 }')
     walls[$key]="${walls[$key]:-} $wall"; cpus[$key]="${cpus[$key]:-} $cpu"; peaks[$key]="${peaks[$key]:-} $peak"
+    rates[$key]="${rates[$key]:-} $rate"
 }
 median() { tr ' ' '\n' <<< "$1" | grep -v '^$' | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
@@ -56,31 +62,35 @@ report() {  # FILE
     local file="$1" events size key
     events=$(cat "$file.events")
     size=$(stat -c %s "$file")
-    walls=(); cpus=(); peaks=()
+    walls=(); cpus=(); peaks=(); rates=()
     echo "file: $file, $size bytes, $events events; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
     for ((i = 0; i < runs; i++)); do
-        [ -n "$midicsv" ] && measure midicsv "$out/out.csv" "$midicsv" "$file"
-        measure file /dev/null "$cli" --clear -o "$out/protocol.txt" "$file"
-        measure stdout "$out/stdout.txt" "$cli" "$file"
-        measure hex /dev/null "$cli" --hex all --clear -o "$out/hex.txt" "$file"
-        measure picture /dev/null "$cli" picture -o "$out/picture.png" "$file"
+        [ -n "$midicsv" ] && measure midicsv "$out/out.csv" "$out/out.csv" "$midicsv" "$file"
+        measure file /dev/null "$out/protocol.txt" "$cli" --clear -o "$out/protocol.txt" "$file"
+        measure stdout "$out/stdout.txt" "$out/stdout.txt" "$cli" "$file"
+        measure hex /dev/null "$out/hex.txt" "$cli" --hex all --clear -o "$out/hex.txt" "$file"
+        measure jsonl_file /dev/null "$out/out.jsonl" "$cli" --format jsonl --clear -o "$out/out.jsonl" "$file"
+        measure jsonl_stdout "$out/stdout.jsonl" "$out/stdout.jsonl" "$cli" --format jsonl "$file"
+        measure picture /dev/null "$out/picture.png" "$cli" picture -o "$out/picture.png" "$file"
     done
-    rm -f "$out"/*.txt "$out"/*.csv "$out"/*.png
+    rm -f "$out"/*.txt "$out"/*.csv "$out"/*.jsonl "$out"/*.png
     echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs:"
     local m_wall=""
     [ -n "$midicsv" ] && m_wall=$(median "${walls[midicsv]}")
-    for key in midicsv file stdout hex picture; do
+    for key in midicsv file stdout hex jsonl_file jsonl_stdout picture; do
         [ -n "${walls[$key]:-}" ] || continue
-        local w c p label
-        w=$(median "${walls[$key]}"); c=$(median "${cpus[$key]}"); p=$(median "${peaks[$key]}")
+        local w c p r label
+        w=$(median "${walls[$key]}"); c=$(median "${cpus[$key]}"); p=$(median "${peaks[$key]}"); r=$(median "${rates[$key]}")
         case $key in
             midicsv) label="midicsv > out.csv" ;;
             file) label="seqlens-cli --clear -o FILE" ;;
             stdout) label="seqlens-cli > FILE" ;;
             hex) label="seqlens-cli --hex all -o FILE" ;;
+            jsonl_file) label="--format jsonl --clear -o FILE" ;;
+            jsonl_stdout) label="--format jsonl > FILE" ;;
             picture) label="seqlens-cli picture -o PNG" ;;
         esac
-        printf '%-30s wall %6.2f s  cpu %6.2f s  peak %8d kB' "$label" "$w" "$c" "$p"
+        printf '%-31s wall %6.2f s  cpu %6.2f s  peak %8d kB  %6.1f MB/s' "$label" "$w" "$c" "$p" "$r"
         if [ "$key" != midicsv ]; then
             [ -n "$m_wall" ] && awk -v a="$w" -v b="$m_wall" 'BEGIN { printf "  x%.2f midicsv", a/b }'
             awk -v p="$p" -v s="$size" -v e="$events" 'BEGIN { printf "  %.1f B/event beyond the file", (p*1024-s)/e }'
@@ -90,7 +100,9 @@ report() {  # FILE
     last_wall=$(median "${walls[file]}"); last_cpu=$(median "${cpus[file]}"); last_peak=$(median "${peaks[file]}")
     awk -v a="$(median "${walls[picture]}")" -v b="$(median "${walls[file]}")" -v c="$(median "${cpus[picture]}")" \
         -v d="$(median "${cpus[file]}")" 'BEGIN { printf "picture against the protocol (-o FILE): wall x%.2f, cpu x%.2f\n", a/b, c/d }'
-    echo "targets: -o and > FILE at most x0.50 midicsv, --hex all at most x1.00, at most 40 B/event beyond the file, the picture at most x1.00 the protocol"
+    echo "targets: -o and > FILE at most x0.50 midicsv, --hex all at most x1.00, at most 40 B/event beyond the file,"
+    echo "         the picture at most x1.00 the protocol;"
+    echo "         JSON lines at least the MB/s of the text protocol the same way (-o: $(median "${rates[file]}"), >: $(median "${rates[stdout]}"))"
 }
 
 big="$build/bench/bench-$notes.mid"

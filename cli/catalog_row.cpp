@@ -177,7 +177,7 @@ public:
         if (!inTrack_) return;
         TrackTiming& track = tracks_.back();
         // An RPN or NRPN group stands where it began, before the controller that completed it.
-        auto tick = static_cast<uint64_t>(std::max<int64_t>(source_.handedPlace().ticks, 0));
+        auto tick = static_cast<uint64_t>(std::max<int64_t>(source_.placeHandedOn().ticks, 0));
         track.endTick = std::max(track.endTick, tick);
         if (event.kind() != EventKind::Tempo) return;
         const auto& tempo = static_cast<const CTempoEvent&>(event);

@@ -3,10 +3,10 @@
 // summary's facts. The schema of the objects is docs/seqlens-jsonl.schema.json.
 #pragma once
 
-#include <functional>
+#include <string>
 #include <string_view>
 
-#include "render/protocol.h"
+#include "render/output_pass.h"
 #include "sysex/sysex_family.h"
 
 namespace seqlens {
@@ -16,15 +16,27 @@ class CMidiSource;
 // The "family" field of a SysEx message: the schema's eight values.
 const char* jsonSysExFamily(SysExFamily family);
 
-// Where the objects go: takes each piece of text, line ends included, and
-// says whether it could be written.
-using JsonOutput = std::function<bool(std::string_view text)>;
+// Appends `text` as a JSON string: each byte the code point of the same
+// number (so the output is UTF-8 and the bytes can always be recovered),
+// quotes, backslashes and control characters escaped.
+void appendJsonString(std::string& out, std::string_view text);
 
-// Writes the objects for `source` under `options` to `out` (lines end in LF,
-// or CR LF with `crlf`). The source must have been read with
-// AnalysisEnvironment::keepPlaces for the chunk and tick fields. The summary
-// object follows when the options ask for the summary. Returns false when
-// writing failed.
-bool writeJsonLines(CMidiSource& source, const AnalysisOptions& options, const JsonOutput& out, bool crlf);
+// JSON lines as a format of the output pass (runAnalysis): no header, one
+// object per shown event, each built straight into the pass's block, and the
+// summary object last. Lines end in a line feed.
+class JsonLinesFormat final : public OutputFormat {
+public:
+    // `source`: the source the run reads; where its data begin in the file
+    // (after a RIFF wrapper) is known before its first event.
+    explicit JsonLinesFormat(const CMidiSource& source) : source_(source) {}
+
+    void writeHeader(const SourceContext&, LineWriter&) const override {}
+    void append(CMidiEvent& event, const EventPlace& place, SourceContext& ctx, bool hex,
+                std::string& block) const override;
+    void writeSummary(CMidiSource& source, LineWriter& out) const override;
+
+private:
+    const CMidiSource& source_;
+};
 
 }  // namespace seqlens

@@ -92,34 +92,6 @@ bool namesWord(const std::string& list, const char* word) {
     return false;
 }
 
-// Each byte of a text as the code point of the same number, escaped for JSON.
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (char c : text) {
-        auto b = static_cast<unsigned char>(c);
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20) {
-            // As the file's JSON lines escape them.
-            switch (b) {
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default: appendFormat(out, "\\u%4.4X", b);
-            }
-        } else if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    out += '"';
-}
-
 // The raw MIDI devices there are: /dev/snd/midiC*D*, sorted.
 std::vector<std::string> rawMidiDevices() {
     std::vector<std::string> found;

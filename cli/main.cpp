@@ -49,7 +49,7 @@ public:
     bool failed() const override { return cause_ != 0; }
     bool storesCrLf() const override { return crlf_; }
     void writeCrLfLines(std::string_view lines) override { writeBytes(lines); }
-    // Writes `bytes` as they are, line ends included (JSON lines).
+    // Writes `bytes` as they are, line ends included.
     void writeBytes(std::string_view bytes) {
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
@@ -355,7 +355,6 @@ int main(int argc, char** argv) try {
     StderrSink analysisSink(line.quiet);
     AnalysisEnvironment env;
     env.sink = &analysisSink;
-    env.keepPlaces = line.format == "jsonl";
 
     InstrumentDefinitionFile instruments;
     if (line.gmNames && !line.insPath.empty()) usageError("--gm-names and --ins exclude each other");
@@ -414,34 +413,25 @@ int main(int argc, char** argv) try {
     if (!line.output.empty() && !line.append && !line.clear && !fileIsEmptyOrMissing(line.output))
         usageError("protocol file " + line.output + " is not empty: use --append or --clear");
 
-    // One run: the source is read while its protocol is written, and nothing
-    // is kept. JSON lines ask the kept events for their fields.
-    SourceUse use = line.format == "jsonl" ? SourceUse::Kept : SourceUse::OneShot;
-    CMidiSource parsed = source == "-" ? CMidiSource(source, readStandardInput(), env, use)
-                                       : CMidiSource(source, env, use);
+    // One run: the source is read while its protocol (or its JSON lines) is
+    // written, and nothing is kept.
+    CMidiSource parsed = source == "-" ? CMidiSource(source, readStandardInput(), env, SourceUse::OneShot)
+                                       : CMidiSource(source, env, SourceUse::OneShot);
     // Nothing was read, so there is no protocol to write.
     if (parsed.readError() == ReadError::OpenSource) return reportSource(parsed, source);
     int status = 0;
     bool read = false;
-    if (use == SourceUse::Kept) {
+    // Told as soon as the reading has ended, before the messages of the formatting.
+    parsed.onReadEnd([&] {
         read = true;
         status = reportSource(parsed, source);
-    } else {
-        // Told as soon as the reading has ended, before the messages of the formatting.
-        parsed.onReadEnd([&] {
-            read = true;
-            status = reportSource(parsed, source);
-        });
-    }
+    });
 
-    const bool jsonl = line.format == "jsonl";
+    const JsonLinesFormat json(parsed);
+    const OutputFormat* format = line.format == "jsonl" ? &json : nullptr;
     if (line.output.empty()) {
         StdoutWriter out(line.crlf);
-        if (!jsonl) runAnalysis(parsed, out, options);
-        else writeJsonLines(parsed, options, [&out](std::string_view text) {
-            out.writeBytes(text);
-            return !out.failed();
-        }, line.crlf);
+        runAnalysis(parsed, out, options, format);
         return out.finish() ? status : 2;
     }
     // The run's messages become the one line of its failure.
@@ -457,12 +447,13 @@ int main(int argc, char** argv) try {
         return AppendChoice::Cancel;
     };
     // JSON lines go through the same file, with their own line ends.
-    if (jsonl) {
+    if (format) {
         hooks.write = [&](CProtocolFile& file) {
-            return writeJsonLines(parsed, options, [&file](std::string_view text) {
-                file.writeBytes(text);
+            ByteLineWriter lines([&file](std::string_view bytes) {
+                file.writeBytes(bytes);
                 return !file.failed();
             }, line.crlf);
+            return runAnalysis(parsed, lines, options, format);
         };
     }
     std::string protocolPath = line.output;

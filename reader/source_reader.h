@@ -48,7 +48,7 @@ public:
     int16_t readSmf();
     // One-shot: hands the events of the step just read to the consumer;
     // false once it has stopped the reading.
-    bool handStepToConsumer() { return !step_ || step_->handToConsumer(src_.handedPlace_); }
+    bool handStepToConsumer() { return !step_ || step_->handToConsumer(src_.handedOn_); }
     // The consumer stopped the reading.
     bool stoppedByConsumer() const { return step_ && step_->stopped(); }
     const ChannelStates& channels() const { return channels_; }

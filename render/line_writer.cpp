@@ -25,4 +25,17 @@ void LineWriter::writeCrLfLines(std::string_view lines) {
     writeLines(plain);
 }
 
+void ByteLineWriter::writeLine(const std::string& text) {
+    std::string line = text;
+    line += '\n';
+    writeLines(line);
+}
+
+void ByteLineWriter::writeLines(std::string_view lines) {
+    if (!crlf_) return hand(lines);
+    converted_.clear();
+    appendCrLf(converted_, lines);
+    hand(converted_);
+}
+
 }  // namespace seqlens

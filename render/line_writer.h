@@ -2,8 +2,10 @@
 // Where protocol lines go.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace seqlens {
 
@@ -25,6 +27,30 @@ public:
     // Writes `lines` whose line feeds are all CR LF already, as writeLines
     // would write them with plain line feeds. Only asked when storesCrLf().
     virtual void writeCrLfLines(std::string_view lines);
+};
+
+// Hands the lines on as bytes, line ends included, to a function that
+// writes them (a page, a file's own byte writer): plain line feeds, or CR LF
+// when asked. Stops at the first piece the function refuses.
+class ByteLineWriter final : public LineWriter {
+public:
+    using Hand = std::function<bool(std::string_view bytes)>;
+    ByteLineWriter(Hand hand, bool crlf) : hand_(std::move(hand)), crlf_(crlf) {}
+    void writeLine(const std::string& text) override;
+    void writeLines(std::string_view lines) override;
+    bool storesCrLf() const override { return crlf_; }
+    void writeCrLfLines(std::string_view lines) override { hand(lines); }
+    bool failed() const override { return stopped_; }
+
+private:
+    void hand(std::string_view bytes) {
+        if (!stopped_ && !bytes.empty() && !hand_(bytes)) stopped_ = true;
+    }
+
+    Hand hand_;
+    bool crlf_;
+    bool stopped_ = false;
+    std::string converted_;
 };
 
 }  // namespace seqlens

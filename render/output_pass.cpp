@@ -43,21 +43,53 @@ EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options) {
 
 namespace {
 
-// Whether the filters pass `event`; `hex` tells whether its hex dump goes above its line.
-bool passes(const CMidiEvent& event, const AnalysisOptions& options, bool& hex) {
-    EventShown shown = eventShown(event, options);
-    hex = shown.hex;
-    return shown.shown;
-}
+// The text protocol as a format of the output pass.
+class TextProtocol final : public OutputFormat {
+public:
+    void writeHeader(const SourceContext& ctx, LineWriter& out) const override {
+        out.writeLine("");
+        out.writeLine("S E Q L E N S   P R O T O C O L");
+        out.writeLine(strFormat("File \"%s\"", ctx.sourcePath.c_str()));
+        if (ctx.env.definitionInUse && ctx.env.instruments)
+            out.writeLine(strFormat("Ins-File \"%s\"  Ins-Definition \"%s\"", ctx.env.instruments->path().c_str(),
+                                    ctx.env.instruments->definitionName().c_str()));
+        out.writeLine("");
+    }
+    void append(CMidiEvent& event, const EventPlace&, SourceContext& ctx, bool hex,
+                std::string& block) const override {
+        if (hex) event.appendHexDump(block);
+        event.appendLine(ctx, block);
+        block.push_back('\n');
+    }
+    void writeSummary(CMidiSource& source, LineWriter& out) const override { seqlens::writeSummary(source, out); }
+};
 
-void writeHeader(const SourceContext& ctx, LineWriter& out) {
-    out.writeLine("");
-    out.writeLine("S E Q L E N S   P R O T O C O L");
-    out.writeLine(strFormat("File \"%s\"", ctx.sourcePath.c_str()));
-    if (ctx.env.definitionInUse && ctx.env.instruments)
-        out.writeLine(strFormat("Ins-File \"%s\"  Ins-Definition \"%s\"", ctx.env.instruments->path().c_str(),
-                                ctx.env.instruments->definitionName().c_str()));
-    out.writeLine("");
+const TextProtocol TextProtocolFormat;
+
+// Turns every line feed from `start` to the end of `block` into CR LF, in
+// place: the text grows by one byte per line feed, moved from the back.
+void endLinesInCrLf(std::string& block, size_t start) {
+    // Mostly one line, with its line feed at the end.
+    size_t length = block.size() - start;
+    if (length > 0 && block.back() == '\n' && !std::memchr(block.data() + start, '\n', length - 1)) {
+        block.back() = '\r';
+        block.push_back('\n');
+        return;
+    }
+    size_t feeds = countLineFeeds(std::string_view(block).substr(start));
+    if (feeds == 0) return;
+    size_t from = block.size();
+    block.resize(from + feeds);
+    char* text = block.data();
+    size_t to = block.size();
+    while (feeds > 0) {
+        char c = text[--from];
+        text[--to] = c;
+        if (c == '\n') {
+            text[--to] = '\r';
+            --feeds;
+        }
+    }
 }
 
 // Messages kept until they can be passed on in the order a kept reading gives.
@@ -184,9 +216,9 @@ private:
 // block is written whenever it has grown to a megabyte.
 class OneShotPass final : public EventConsumer {
 public:
-    OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options)
+    OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format)
         : source_(source), out_(out), crlf_(out.storesCrLf()), writer_(out, crlf_), options_(options),
-          progress_(source.context().env.progress) {
+          format_(format), progress_(source.context().env.progress) {
         block_.reserve(BlockSize + (size_t{1} << 16));
     }
 
@@ -200,28 +232,12 @@ public:
         }
         recordSystemOn(event, ctx);
         if (options_.watcher) options_.watcher->consume(event);
-        bool hex = false;
-        if (!passes(event, options_, hex)) return true;
-        if (hex) {
-            event.appendHexDump(block_);
-            if (crlf_) {  // the dump ends in its one line feed
-                block_.back() = '\r';
-                block_.push_back('\n');
-            }
-        }
-        size_t lineStart = block_.size();
-        event.appendLine(ctx, block_);
-        if (crlf_) {
-            // Texts from the file may hold line feeds of their own: rare, but they get CR LF too.
-            if (std::memchr(block_.data() + lineStart, '\n', block_.size() - lineStart)) {
-                std::string line = block_.substr(lineStart);
-                block_.resize(lineStart);
-                appendCrLf(block_, line);
-            }
-            block_.append("\r\n", 2);
-        } else {
-            block_.push_back('\n');
-        }
+        EventShown shown = eventShown(event, options_);
+        if (!shown.shown) return true;
+        size_t start = block_.size();
+        format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block_);
+        // Texts from the file may hold line feeds of their own: rare, but they get CR LF too.
+        if (crlf_) endLinesInCrLf(block_, start);
         if (block_.size() >= BlockSize) writer_.hand(block_);
         return true;
     }
@@ -245,16 +261,17 @@ private:
     const bool crlf_;  // lines end in CR LF as the writer stores them
     BlockWriter writer_;
     const AnalysisOptions& options_;
+    const OutputFormat& format_;
     const ProgressCallback* progress_;
     uint64_t counted_ = 0;
     std::string block_;
 };
 
-bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
+bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format) {
     SourceContext& ctx = source.context();
-    if (options.eventMask != 0) writeHeader(ctx, out);
+    if (options.eventMask != 0) format.writeHeader(ctx, out);
     // With no event mask nothing is shown, but the file is read all the same.
-    OneShotPass pass(source, out, options);
+    OneShotPass pass(source, out, options, format);
     MessageSink* sink = ctx.env.sink;
     NullMessageSink quiet;
     HeldMessages held;
@@ -264,20 +281,52 @@ bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& opt
     pass.finish(!done);
     held.passOn(ctx.sink());
     if (!done) return false;
-    if (options.eventMask & EventSwitch::Summary) writeSummary(source, out);
+    if (options.eventMask & EventSwitch::Summary) format.writeSummary(source, out);
+    return !out.failed();
+}
+
+// A format other than the text protocol over a kept source: its text is
+// built afresh, in blocks as on the one-shot path.
+bool runKept(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format) {
+    SourceContext& ctx = source.context();
+    const ProgressCallback* progress = ctx.env.progress;
+    format.writeHeader(ctx, out);
+    const bool crlf = out.storesCrLf();
+    std::string block;
+    auto write = [&] {
+        if (crlf) out.writeCrLfLines(block);
+        else out.writeLines(block);
+        block.clear();
+    };
+    for (size_t i = 0; i < source.eventCount(); ++i) {
+        if (i % 4096 == 0 && ((progress && !(*progress)(i, source.eventCount())) || out.failed())) return false;
+        CMidiEvent& event = source.event(i);
+        EventShown shown = eventShown(event, options);
+        if (!shown.shown) continue;
+        const EventPlace* place = source.place(i);
+        size_t start = block.size();
+        format.append(event, place ? *place : EventPlace{}, ctx, shown.hex, block);
+        if (crlf) endLinesInCrLf(block, start);
+        if (block.size() >= (size_t{1} << 20)) write();
+    }
+    if (!block.empty()) write();
+    if (options.eventMask & EventSwitch::Summary) format.writeSummary(source, out);
     return !out.failed();
 }
 
 }  // namespace
 
-bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
-    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options);
+const OutputFormat& textProtocol() { return TextProtocolFormat; }
+
+bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat* format) {
+    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options, format ? *format : textProtocol());
     if (options.watcher)
         for (size_t i = 0; i < source.eventCount(); ++i) options.watcher->consume(source.event(i));
     if (options.eventMask == 0) return true;
+    if (format) return runKept(source, out, options, *format);
     SourceContext& ctx = source.context();
     const ProgressCallback* progress = ctx.env.progress;
-    writeHeader(ctx, out);
+    TextProtocolFormat.writeHeader(ctx, out);
 
     std::string line;     // reused for every line: no allocation per event
     std::string scratch;  // work space of the line texts being built

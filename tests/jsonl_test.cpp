@@ -284,17 +284,6 @@ TEST_F(JsonLines, StandardInputAndOutputByDash) {
     EXPECT_FALSE(std::filesystem::exists("-"));
 }
 
-// A RIFF "RMID" wrapper around `smf`.
-Bytes rmid(const Bytes& smf) {
-    Bytes inner = {'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
-    for (int i = 0; i < 4; ++i) inner.push_back(static_cast<uint8_t>(smf.size() >> (8 * i)));
-    inner.insert(inner.end(), smf.begin(), smf.end());
-    Bytes file = {'R', 'I', 'F', 'F'};
-    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(inner.size() >> (8 * i)));
-    file.insert(file.end(), inner.begin(), inner.end());
-    return file;
-}
-
 TEST_F(JsonLines, SourcesWithoutTheirOwnExtensionTakeTheKindOfTheirContent) {
     Bytes smf = SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 100}).ev(96, {60, 0}).end()).bytes();
     Bytes bank = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};

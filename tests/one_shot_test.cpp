@@ -1,8 +1,9 @@
 // The one-shot path (read while the protocol is written, nothing kept) against
 // the kept path (read at once, texts kept for runs that come again): the same
-// protocol byte for byte and the same messages in the same order, on every
-// corpus file, on fixtures whose lines depend on the order of reading and
-// formatting, and through the field writers that build the lines.
+// protocol and the same JSON lines byte for byte and the same messages in the
+// same order, on every corpus file, on fixtures whose lines depend on the
+// order of reading and formatting, and through the field writers that build
+// the lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <limits>
 
 #include "bench/smf_generator.h"
+#include "cli/jsonl_writer.h"
 #include "core/line_ends.h"
 #include "refdata/effect_definition.h"
 #include "refdata/instrument_definition.h"
@@ -94,15 +96,30 @@ private:
     AnalysisEnvironment env_;
 };
 
+// What a run writes: the text protocol or JSON lines.
+enum class Format { Text, Json };
+
+// A run of `format` over `source`; a kept source keeps the places JSON lines ask for.
+bool runFormat(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, Format format) {
+    const JsonLinesFormat json(source);
+    return runAnalysis(source, out, options, format == Format::Json ? &json : nullptr);
+}
+
+AnalysisEnvironment withPlaces(AnalysisEnvironment env, Format format) {
+    env.keepPlaces = format == Format::Json;
+    return env;
+}
+
 // `runs` runs on one source; the result of the last.
-RunResult runKept(const std::string& path, const AnalysisOptions& options, bool named, int runs = 1) {
+RunResult runKept(const std::string& path, const AnalysisOptions& options, bool named, int runs = 1,
+                  Format format = Format::Text) {
     MessageLog log;
     Names names(named);
-    CMidiSource source(path, names.environment(log));
+    CMidiSource source(path, withPlaces(names.environment(log), format));
     RunResult result;
     for (int i = 0; i < runs; ++i) {
         ProtocolText out;
-        runAnalysis(source, out, options);
+        runFormat(source, out, options, format);
         result.protocol = out.text;
     }
     result.messages = log.messages;
@@ -112,21 +129,22 @@ RunResult runKept(const std::string& path, const AnalysisOptions& options, bool 
 
 // With `crlf` through a writer that stores CR LF, the protocol taken back to
 // plain line feeds.
-RunResult runOneShot(const std::string& path, const AnalysisOptions& options, bool named, bool crlf = false) {
+RunResult runOneShot(const std::string& path, const AnalysisOptions& options, bool named, bool crlf = false,
+                     Format format = Format::Text) {
     MessageLog log;
     Names names(named);
     CMidiSource source(path, names.environment(log), SourceUse::OneShot);
     RunResult result;
     if (crlf) {
         CrLfProtocolText out;
-        EXPECT_TRUE(runAnalysis(source, out, options));
+        EXPECT_TRUE(runFormat(source, out, options, format));
         for (size_t at = 0; at < out.text.size(); ++at) {
             if (out.text[at] == '\r' && at + 1 < out.text.size() && out.text[at + 1] == '\n') continue;
             result.protocol += out.text[at];
         }
     } else {
         ProtocolText out;
-        EXPECT_TRUE(runAnalysis(source, out, options));
+        EXPECT_TRUE(runFormat(source, out, options, format));
         result.protocol = out.text;
     }
     result.messages = log.messages;
@@ -134,13 +152,14 @@ RunResult runOneShot(const std::string& path, const AnalysisOptions& options, bo
     return result;
 }
 
-RunResult runBytes(const Bytes& bytes, const char* name, const AnalysisOptions& options, SourceUse use) {
+RunResult runBytes(const Bytes& bytes, const char* name, const AnalysisOptions& options, SourceUse use,
+                   Format format = Format::Text) {
     MessageLog log;
     AnalysisEnvironment env;
     env.sink = &log;
-    CMidiSource source(name, bytes, env, use);
+    CMidiSource source(name, bytes, withPlaces(env, format), use);
     ProtocolText out;
-    EXPECT_TRUE(runAnalysis(source, out, options));
+    EXPECT_TRUE(runFormat(source, out, options, format));
     return {out.text, log.messages, source.readError()};
 }
 
@@ -181,6 +200,29 @@ TEST(OneShot, EveryCorpusFileGivesTheKeptProtocol) {
             EXPECT_EQ(runOneShot(file.string(), c.options, c.named), kept);
             EXPECT_EQ(runOneShot(file.string(), c.options, c.named, true), kept);
             EXPECT_EQ(runKept(file.string(), c.options, c.named, 2), kept);
+        }
+    }
+}
+
+// The same for JSON lines: every object (its place, fields, line and hex
+// dump) and the summary object, to standard output and to a writer that
+// stores CR LF.
+TEST(OneShot, EveryCorpusFileGivesTheKeptJsonLines) {
+    std::vector<fs::path> files = sourceFiles();
+    if (files.size() < 2) GTEST_SKIP() << "no corpus folder (shared/corpus) beside the project";
+
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        bool midi = asciiLower(file.extension().string()) == ".mid";
+        for (bool named : {false, true}) {
+            if (named && !midi) continue;
+            SCOPED_TRACE(named ? "with names" : "");
+            AnalysisOptions options = named ? withHex(fullProtocolOptions()) : fullProtocolOptions();
+            RunResult kept = runKept(file.string(), options, named, 1, Format::Json);
+            ASSERT_EQ(kept.protocol.rfind("{\"", 0), 0u) << kept.protocol.substr(0, 200);  // JSON, not the text
+            EXPECT_EQ(runOneShot(file.string(), options, named, false, Format::Json), kept);
+            EXPECT_EQ(runOneShot(file.string(), withHex(options), named, true, Format::Json),
+                      runKept(file.string(), withHex(options), named, 1, Format::Json));
         }
     }
 }
@@ -237,8 +279,10 @@ TEST(OneShot, OrderEffectsMatchTheKeptPath) {
              {fullProtocolOptions(), withHex(fullProtocolOptions()), noSysEx, noMeta, channelTwo, nothing}) {
             SCOPED_TRACE(testing::Message() << f.label << " " << std::hex << options.eventMask << " "
                                             << options.channelMask);
-            RunResult kept = runBytes(*f.bytes, "test.mid", options, SourceUse::Kept);
-            EXPECT_EQ(runBytes(*f.bytes, "test.mid", options, SourceUse::OneShot), kept);
+            for (Format format : {Format::Text, Format::Json}) {
+                RunResult kept = runBytes(*f.bytes, "test.mid", options, SourceUse::Kept, format);
+                EXPECT_EQ(runBytes(*f.bytes, "test.mid", options, SourceUse::OneShot, format), kept);
+            }
         }
     }
     // The fixture shows what it is meant to: both groups, XG hidden or not, a read error.
@@ -283,19 +327,43 @@ TEST(OneShot, LinesEndedInCrLfForAWriterThatStoresThem) {
 
 TEST(OneShot, LargeFileInBlocksAndASecondRun) {
     bench::GeneratedFile file = bench::generateSmf(4000, 8);
-    for (const AnalysisOptions& options : {fullProtocolOptions(), withHex(fullProtocolOptions())}) {
-        RunResult kept = runBytes(file.bytes, "large.mid", options, SourceUse::Kept);
-        ASSERT_GT(kept.protocol.size(), size_t{2} << 20);
-        MessageLog log;
-        AnalysisEnvironment env;
-        env.sink = &log;
-        CMidiSource source("large.mid", file.bytes, env, SourceUse::OneShot);
-        for (int run = 0; run < 2; ++run) {
-            ProtocolText out;
-            EXPECT_TRUE(runAnalysis(source, out, options));
-            EXPECT_EQ(out.text, kept.protocol) << "run " << run;  // counts in the summary not doubled
+    for (Format format : {Format::Text, Format::Json}) {
+        for (const AnalysisOptions& options : {fullProtocolOptions(), withHex(fullProtocolOptions())}) {
+            RunResult kept = runBytes(file.bytes, "large.mid", options, SourceUse::Kept, format);
+            ASSERT_GT(kept.protocol.size(), size_t{2} << 20);
+            MessageLog log;
+            AnalysisEnvironment env;
+            env.sink = &log;
+            CMidiSource source("large.mid", file.bytes, env, SourceUse::OneShot);
+            for (int run = 0; run < 2; ++run) {
+                ProtocolText out;
+                EXPECT_TRUE(runFormat(source, out, options, format));
+                EXPECT_EQ(out.text, kept.protocol) << "run " << run;  // counts in the summary not doubled
+            }
         }
     }
+}
+
+// Where the data begin after a RIFF wrapper counts in each object's file
+// offset on both paths; the chunk and tick count of an RPN group are those
+// of its first controller.
+TEST(OneShot, JsonLinesPlacesOfAWrappedFileAndAParameterGroup) {
+    Track track;
+    track.ev(0, {0x90, 60, 100})
+        .ev(30, {0xB0, 101, 0})  // the group begins here: tick 30 ...
+        .ev(20, {0xB0, 100, 0})
+        .ev(20, {0xB0, 6, 2})
+        .ev(5, {0xB0, 38, 0})    // ... and is complete at tick 75
+        .end();
+    Bytes wrapped = rmid(SmfBuilder(0, 1, 96).track(track).bytes());
+
+    RunResult kept = runBytes(wrapped, "song.rmi", fullProtocolOptions(), SourceUse::Kept, Format::Json);
+    EXPECT_EQ(runBytes(wrapped, "song.rmi", fullProtocolOptions(), SourceUse::OneShot, Format::Json), kept);
+    EXPECT_EQ(kept.protocol.rfind("{\"pos\":20,\"track\":0,\"ticks\":0,", 0), 0u) << kept.protocol;
+    EXPECT_NE(kept.protocol.find(",\"track\":1,\"ticks\":30,\"time\":\"001:01:030\",\"bar\":1,\"beat\":1,"
+                                 "\"tick\":30,\"kind\":\"control_change\",\"channel\":1,\"parameter_type\":\"rpn\""),
+              std::string::npos)
+        << kept.protocol;
 }
 
 // The progress callback is asked every 4096 events with the bytes read of

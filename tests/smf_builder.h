@@ -99,5 +99,16 @@ private:
     Bytes out_;
 };
 
-// Collects protocol lines.
+// A RIFF "RMID" wrapper around `smf`: the MIDI file in its "data" chunk,
+// 20 bytes into the file (RIFF, size, RMID, data, size).
+inline Bytes rmid(const Bytes& smf) {
+    Bytes inner = {'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
+    for (int i = 0; i < 4; ++i) inner.push_back(static_cast<uint8_t>(smf.size() >> (8 * i)));
+    inner.insert(inner.end(), smf.begin(), smf.end());
+    Bytes file = {'R', 'I', 'F', 'F'};
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(inner.size() >> (8 * i)));
+    file.insert(file.end(), inner.begin(), inner.end());
+    return file;
+}
+
 }  // namespace seqlens::test

@@ -41,33 +41,11 @@ using namespace seqlens;
 namespace {
 
 // Lines to the page, block by block: LF, or CR LF as a protocol file stores them.
-class PageWriter final : public LineWriter {
-public:
-    explicit PageWriter(bool crlf) : crlf_(crlf) {}
-    void writeLine(const std::string& text) override {
-        std::string line = text;
-        line += '\n';
-        writeLines(line);
-    }
-    void writeLines(std::string_view lines) override {
-        if (!crlf_) return hand(lines);
-        converted_.clear();
-        appendCrLf(converted_, lines);
-        hand(converted_);
-    }
-    bool storesCrLf() const override { return crlf_; }
-    void writeCrLfLines(std::string_view lines) override { hand(lines); }
-    bool failed() const override { return stopped_; }
-
-private:
-    void hand(std::string_view bytes) {
-        if (!stopped_ && !bytes.empty() && !seqlensTakeBytes(bytes.data(), bytes.size())) stopped_ = true;
-    }
-
-    bool crlf_;
-    bool stopped_ = false;
-    std::string converted_;
-};
+// The protocol's bytes go to the page as they are made.
+ByteLineWriter pageWriter(bool crlf) {
+    return ByteLineWriter([](std::string_view bytes) { return seqlensTakeBytes(bytes.data(), bytes.size()) != 0; },
+                          crlf);
+}
 
 void handText(const std::string& text) {
     if (!text.empty()) seqlensTakeBytes(text.data(), text.size());
@@ -99,8 +77,10 @@ int number(const Request& request, const char* key, int fallback) {
     return text.empty() ? fallback : std::atoi(text.c_str());
 }
 
-// A JSON string of bytes read as Latin-1, as the protocol's texts are.
-void appendJsonString(std::string& out, std::string_view text) {
+// A JSON string of bytes read as Latin-1, as the protocol's texts are, in
+// plain ASCII (every byte from 7F up escaped): the page reads these texts
+// as windows-1252, which would take UTF-8 apart.
+void appendAsciiJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
@@ -186,23 +166,16 @@ int run(const Request& request) {
         handText(picture::pictureSvg(picture::buildPicture(parsed, shape)));
         return status;
     }
-    if (mode == "jsonl") {
-        env.keepPlaces = true;
-        CMidiSource parsed(source, env);
-        int status = reportSource(parsed, source);
-        if (parsed.readError() == ReadError::OpenSource) return status;
-        // The objects go to the page as they are made, as blocks of the protocol do.
-        const bool written = writeJsonLines(
-            parsed, options,
-            [](std::string_view text) { return seqlensTakeBytes(text.data(), text.size()) != 0; }, false);
-        return written ? status : 2;
-    }
-
     CMidiSource parsed(source, env, SourceUse::OneShot);
     if (parsed.readError() == ReadError::OpenSource) return reportSource(parsed, source);
     int status = 0;
     parsed.onReadEnd([&] { status = reportSource(parsed, source); });
-    PageWriter out(field(request, "crlf") == "1");
+    ByteLineWriter out = pageWriter(field(request, "crlf") == "1");
+    if (mode == "jsonl") {
+        JsonLinesFormat json(parsed);
+        runAnalysis(parsed, out, options, &json);
+        return out.failed() ? 2 : status;
+    }
     if (mode == "summary") {
         class Nowhere final : public LineWriter {
         public:
@@ -323,9 +296,9 @@ EMSCRIPTEN_KEEPALIVE void seqlens_choices() {
         out += first ? "" : ",";
         first = false;
         out += "{\"name\":";
-        appendJsonString(out, row.cliNames[0]);
+        appendAsciiJsonString(out, row.cliNames[0]);
         out += ",\"caption\":";
-        appendJsonString(out, row.caption ? row.caption : row.cliNames[0]);
+        appendAsciiJsonString(out, row.caption ? row.caption : row.cliNames[0]);
         out += row.metaKind ? ",\"meta\":true}" : ",\"meta\":false}";
     }
     out += "],\"hex\":[";
@@ -334,7 +307,7 @@ EMSCRIPTEN_KEEPALIVE void seqlens_choices() {
         if (!row.hexNames[0]) continue;
         out += first ? "" : ",";
         first = false;
-        appendJsonString(out, row.hexNames[0]);
+        appendAsciiJsonString(out, row.hexNames[0]);
     }
     out += "]}";
     handText(out);
@@ -364,7 +337,7 @@ EMSCRIPTEN_KEEPALIVE int seqlens_list(const char* kind, const char* path) try {
     std::string out = "[";
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i) out += ',';
-        appendJsonString(out, entries[i]);
+        appendAsciiJsonString(out, entries[i]);
     }
     handText(out + "]");
     return 0;
