@@ -5,7 +5,10 @@
 # same run: seqlens-cli through its protocol file (--clear -o FILE, CR LF) and
 # with standard output redirected to a file, midicsv with standard output
 # redirected to a file; then seqlens-cli --hex all (every hex dump) as an
-# extra line. Each command runs RUNS times (default 3), the commands taking
+# extra line, and the protocol file once more with --jobs 1 (the lines built
+# on the reading thread; the other lines use every core). With OLD_CLI set to
+# another build's seqlens-cli, its protocol file is timed in the same turns
+# (before and after a change). Each command runs RUNS times (default 3), the commands taking
 # turns; the medians of wall time, CPU time (user + system) and peak memory
 # are reported, with the load average before and after. A file with a
 # quarter of the notes shows how time and memory grow.
@@ -62,12 +65,14 @@ report() {  # FILE
         measure file /dev/null "$cli" --clear -o "$out/protocol.txt" "$file"
         measure stdout "$out/stdout.txt" "$cli" "$file"
         measure hex /dev/null "$cli" --hex all --clear -o "$out/hex.txt" "$file"
+        measure one /dev/null "$cli" --jobs 1 --clear -o "$out/one.txt" "$file"
+        [ -n "${OLD_CLI:-}" ] && measure old /dev/null "$OLD_CLI" --clear -o "$out/old.txt" "$file"
     done
     rm -f "$out"/*.txt "$out"/*.csv
     echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs:"
     local m_wall=""
     [ -n "$midicsv" ] && m_wall=$(median "${walls[midicsv]}")
-    for key in midicsv file stdout hex; do
+    for key in midicsv file stdout hex one old; do
         [ -n "${walls[$key]:-}" ] || continue
         local w c p label
         w=$(median "${walls[$key]}"); c=$(median "${cpus[$key]}"); p=$(median "${peaks[$key]}")
@@ -76,6 +81,8 @@ report() {  # FILE
             file) label="seqlens-cli --clear -o FILE" ;;
             stdout) label="seqlens-cli > FILE" ;;
             hex) label="seqlens-cli --hex all -o FILE" ;;
+            one) label="seqlens-cli --jobs 1 -o FILE" ;;
+            old) label="OLD_CLI -o FILE" ;;
         esac
         printf '%-30s wall %6.2f s  cpu %6.2f s  peak %8d kB' "$label" "$w" "$c" "$p"
         if [ "$key" != midicsv ]; then
@@ -85,7 +92,8 @@ report() {  # FILE
         echo
     done
     last_wall=$(median "${walls[file]}"); last_cpu=$(median "${cpus[file]}"); last_peak=$(median "${peaks[file]}")
-    echo "targets: -o and > FILE at most x0.50 midicsv, --hex all at most x1.00, at most 40 B/event beyond the file"
+    echo "targets ($(nproc) cores): -o and > FILE at most x0.35 midicsv, --hex all at most x0.45," \
+         "--jobs 1 no slower than OLD_CLI, at most 40 B/event beyond the file"
 }
 
 big="$build/bench/bench-$notes.mid"

@@ -233,14 +233,18 @@ private:
     // body of a SysEx or meta event begins at `bodyStart` in the item.
     template <class E>
     E& add(uint32_t p, int32_t bodyStart = 0) {
-        void* room = consumer_ && !outlivesItsTurn<E>() ? transientRoom(sizeof(E), alignof(E)) : nullptr;
-        bool transient = room != nullptr;
+        void* room = nullptr;
+        Holder holder = Holder::Source;
+        if (consumer_ && !outlivesItsTurn<E>()) {
+            if ((room = consumer_->roomToKeep(sizeof(E), alignof(E)))) holder = Holder::Consumer;
+            else if ((room = transientRoom(sizeof(E), alignof(E)))) holder = Holder::Step;
+        }
         if (!room) room = src_.arena_.allocate(sizeof(E), alignof(E));
         EventOrigin from = origin(p, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_);
         from.kind = E::Kind;
         from.bodyStart = bodyStart;
         E* event = new (room) E(ctx_, from);
-        list(event, transient, here());
+        list(event, holder, here());
         return *event;
     }
     // An event at `p` of these bytes, at the time reading has reached.
@@ -276,21 +280,31 @@ private:
         transientUsed_ = at + size;
         return transient_ + at;
     }
+    // Who ends a one-shot event: the source (it stays until the source
+    // goes), the step (after the consumer has had it) or the consumer, in
+    // whose room it was built.
+    enum class Holder : uint8_t { Source, Step, Consumer };
     // Adds the event to the list, or (one-shot) to the events of this step.
-    void list(CMidiEvent* event, bool transient, const EventPlace& place) {
+    void list(CMidiEvent* event, Holder holder, const EventPlace& place) {
         if (!consumer_) {
             push(event, place);
             return;
         }
-        ready_.push_back({event, transient});
-        if (!transient) src_.retained_.push_back(event);
+        ready_.push_back({event, holder});
+        if (holder == Holder::Source) src_.retained_.push_back(event);
     }
     // One-shot: hands the events of the step just read to the consumer in
-    // list order; false once it has stopped the reading.
+    // list order; false once it has stopped the reading. An event the
+    // consumer would keep but does not get (the reading was stopped) ends here.
     bool handOn() {
-        for (auto [event, transient] : ready_) {
+        for (auto [event, holder] : ready_) {
+            if (holder == Holder::Consumer) {
+                if (cancelled_) event->~CMidiEvent();
+                else if (!consumer_->keep(*event)) cancelled_ = true;
+                continue;
+            }
             if (!cancelled_ && !consumer_->consume(*event)) cancelled_ = true;
-            if (transient) event->~CMidiEvent();
+            if (holder == Holder::Step) event->~CMidiEvent();
         }
         ready_.clear();
         transientUsed_ = 0;
@@ -317,7 +331,7 @@ private:
     std::array<ChannelVoiceState, 16> channels_;
     EventConsumer* consumer_ = nullptr;
     bool cancelled_ = false;
-    std::vector<std::pair<CMidiEvent*, bool>> ready_;  // events of this step, transient or not
+    std::vector<std::pair<CMidiEvent*, Holder>> ready_;  // events of this step and who ends them
     size_t transientUsed_ = 0;
     alignas(std::max_align_t) std::byte transient_[4096];
 
@@ -692,12 +706,12 @@ void CMidiSource::Reader::controller(uint32_t p, CControlChangeEvent& event) {
 void CMidiSource::Reader::completion(ChannelVoiceState& state, bool nrpn) {
     if (nrpn) {
         if (state.pendingNrpn && state.pendingNrpn->isComplete()) {
-            list(state.pendingNrpn, false, state.nrpnPlace);
+            list(state.pendingNrpn, Holder::Source, state.nrpnPlace);
             state.pendingNrpn = nullptr;
         }
     } else {
         if (state.pendingRpn && state.pendingRpn->isComplete()) {
-            list(state.pendingRpn, false, state.rpnPlace);
+            list(state.pendingRpn, Holder::Source, state.rpnPlace);
             state.pendingRpn = nullptr;
         }
     }

@@ -2,17 +2,16 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "core/line_ends.h"
 #include "core/text.h"
 #include "reader/source.h"
 #include "refdata/instrument_definition.h"
+#include "render/parallel_pass.h"
 #include "render/summary.h"
 
 namespace seqlens {
@@ -86,8 +85,7 @@ private:
 // reuse, so their memory is touched once.
 class BlockWriter {
 public:
-    // With `crlf` the blocks' lines end in CR LF already (LineWriter::storesCrLf).
-    BlockWriter(LineWriter& out, bool crlf) : out_(out), crlf_(crlf) {}
+    explicit BlockWriter(LineWriter& out) : out_(out) {}
     ~BlockWriter() { finish(); }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
@@ -135,8 +133,7 @@ private:
             std::string writing = std::move(waiting_.front());
             waiting_.pop_front();
             lock.unlock();
-            if (crlf_) out_.writeCrLfLines(writing);
-            else out_.writeLines(writing);
+            out_.writeLines(writing);
             if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
             writing.clear();
             lock.lock();
@@ -146,7 +143,6 @@ private:
     }
 
     LineWriter& out_;
-    const bool crlf_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
@@ -161,13 +157,12 @@ private:
 // each block is written as it is handed on.
 class BlockWriter {
 public:
-    BlockWriter(LineWriter& out, bool crlf) : out_(out), crlf_(crlf) {}
+    explicit BlockWriter(LineWriter& out) : out_(out) {}
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     void hand(std::string& block) {
-        if (crlf_) out_.writeCrLfLines(block);
-        else out_.writeLines(block);
+        out_.writeLines(block);
         block.clear();
     }
     void finish() {}
@@ -175,7 +170,6 @@ public:
 
 private:
     LineWriter& out_;
-    const bool crlf_;
 };
 #endif
 
@@ -185,7 +179,7 @@ private:
 class OneShotPass final : public EventConsumer {
 public:
     OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options)
-        : source_(source), out_(out), crlf_(out.storesCrLf()), writer_(out, crlf_), options_(options),
+        : source_(source), out_(out), writer_(out), options_(options),
           progress_(source.context().env.progress) {
         block_.reserve(BlockSize + (size_t{1} << 16));
     }
@@ -202,38 +196,16 @@ public:
         if (options_.watcher) options_.watcher->consume(event);
         bool hex = false;
         if (!passes(event, options_, hex)) return true;
-        if (hex) {
-            event.appendHexDump(block_);
-            if (crlf_) {  // the dump ends in its one line feed
-                block_.back() = '\r';
-                block_.push_back('\n');
-            }
-        }
-        size_t lineStart = block_.size();
-        event.appendLine(ctx, block_);
-        if (crlf_) {
-            // Texts from the file may hold line feeds of their own: rare, but they get CR LF too.
-            if (std::memchr(block_.data() + lineStart, '\n', block_.size() - lineStart)) {
-                std::string line = block_.substr(lineStart);
-                block_.resize(lineStart);
-                appendCrLf(block_, line);
-            }
-            block_.append("\r\n", 2);
-        } else {
-            block_.push_back('\n');
-        }
+        appendShownLine(event, ctx, hex, block_);
         if (block_.size() >= BlockSize) writer_.hand(block_);
         return true;
     }
 
     // Writes what is still to be written; the lines of a stopped run that
     // were not handed on yet are dropped.
-    void finish(bool stopped) {
+    void finish(bool stopped, MessageSink&) {
         writer_.finish();
-        if (!stopped && !block_.empty()) {
-            if (crlf_) out_.writeCrLfLines(block_);
-            else out_.writeLines(block_);
-        }
+        if (!stopped && !block_.empty()) out_.writeLines(block_);
         block_.clear();
     }
 
@@ -242,7 +214,6 @@ private:
 
     CMidiSource& source_;
     LineWriter& out_;
-    const bool crlf_;  // lines end in CR LF as the writer stores them
     BlockWriter writer_;
     const AnalysisOptions& options_;
     const ProgressCallback* progress_;
@@ -250,19 +221,34 @@ private:
     std::string block_;
 };
 
-bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
+// Reads the source with `pass` consuming its events; the messages of the
+// formatting are held back until the reading has ended.
+template <class Pass>
+bool readWith(CMidiSource& source, Pass& pass) {
     SourceContext& ctx = source.context();
-    if (options.eventMask != 0) writeHeader(ctx, out);
-    // With no event mask nothing is shown, but the file is read all the same.
-    OneShotPass pass(source, out, options);
     MessageSink* sink = ctx.env.sink;
     NullMessageSink quiet;
     HeldMessages held;
     ctx.env.sink = &held;
     bool done = source.readOneShot(pass, sink ? sink : &quiet);
     ctx.env.sink = sink;
-    pass.finish(!done);
+    pass.finish(!done, held);
     held.passOn(ctx.sink());
+    return done;
+}
+
+bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, size_t blockEvents) {
+    SourceContext& ctx = source.context();
+    if (options.eventMask != 0) writeHeader(ctx, out);
+    // With no event mask nothing is shown, but the file is read all the same.
+    bool done = false;
+    if (options.jobs > 1 && options.eventMask != 0 && ParallelPass::possible(ctx)) {
+        ParallelPass pass(source, out, options, blockEvents);
+        done = readWith(source, pass);
+    } else {
+        OneShotPass pass(source, out, options);
+        done = readWith(source, pass);
+    }
     if (!done) return false;
     if (options.eventMask & EventSwitch::Summary) writeSummary(source, out);
     return !out.failed();
@@ -270,8 +256,21 @@ bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& opt
 
 }  // namespace
 
+void appendShownLine(CMidiEvent& event, SourceContext& ctx, bool hex, std::string& block) {
+    if (hex) event.appendHexDump(block);
+    event.appendLine(ctx, block);
+    block.push_back('\n');
+}
+
+namespace detail {
+bool runAnalysisInBlocks(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, size_t blockEvents) {
+    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options, blockEvents);
+    return runAnalysis(source, out, options);
+}
+}  // namespace detail
+
 bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
-    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options);
+    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options, ParallelPass::BlockEvents);
     if (options.watcher)
         for (size_t i = 0; i < source.eventCount(); ++i) options.watcher->consume(source.event(i));
     if (options.eventMask == 0) return true;

@@ -3,7 +3,9 @@
 // every event the filters show and the summary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/event_kinds.h"
 #include "render/line_writer.h"
@@ -23,6 +25,10 @@ struct AnalysisOptions {
     // line is built (a run over many files gathers its facts so, without
     // keeping the events); none when null. Its answer is not asked.
     EventConsumer* watcher = nullptr;
+    // Threads that build the lines of a one-shot source while it is read;
+    // 1 builds them on the reading thread. Lines come out in list order
+    // whatever the number.
+    unsigned jobs = 1;
 };
 
 // Every kind, channel and meta kind, with the summary and no hex dumps.
@@ -46,5 +52,18 @@ EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options);
 // until the reading has ended, so that they follow the reading's own as they
 // would after a kept reading.
 bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options);
+
+struct SourceContext;
+
+// Appends the lines of one shown event to `block`: its hex dump when `hex`,
+// then its line and a line feed.
+void appendShownLine(CMidiEvent& event, SourceContext& ctx, bool hex, std::string& block);
+
+namespace detail {
+// runAnalysis with the blocks of a threaded one-shot pass cut after
+// `blockEvents` events (tests make them small, so that a block ends inside
+// what runs across events).
+bool runAnalysisInBlocks(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, size_t blockEvents);
+}  // namespace detail
 
 }  // namespace seqlens

@@ -35,17 +35,6 @@ public:
     std::string text;
 };
 
-// The same text as a writer that stores CR LF keeps it (as the protocol file
-// does): a one-shot run then hands on lines that end in CR LF already.
-class CrLfProtocolText final : public LineWriter {
-public:
-    void writeLine(const std::string& line) override { appendCrLf(text, line + "\n"); }
-    void writeLines(std::string_view lines) override { appendCrLf(text, lines); }
-    bool storesCrLf() const override { return true; }
-    void writeCrLfLines(std::string_view lines) override { text.append(lines); }
-    std::string text;
-};
-
 class MessageLog final : public MessageSink {
 public:
     void message(const std::string& text) override { messages += text + "\n"; }
@@ -118,11 +107,13 @@ RunResult runOneShot(const std::string& path, const AnalysisOptions& options, bo
     CMidiSource source(path, names.environment(log), SourceUse::OneShot);
     RunResult result;
     if (crlf) {
-        CrLfProtocolText out;
+        // As a protocol file stores it: CR LF from the writing side.
+        ProtocolText text;
+        CrLfWriter out(text);
         EXPECT_TRUE(runAnalysis(source, out, options));
-        for (size_t at = 0; at < out.text.size(); ++at) {
-            if (out.text[at] == '\r' && at + 1 < out.text.size() && out.text[at + 1] == '\n') continue;
-            result.protocol += out.text[at];
+        for (size_t at = 0; at < text.text.size(); ++at) {
+            if (text.text[at] == '\r' && at + 1 < text.text.size() && text.text[at + 1] == '\n') continue;
+            result.protocol += text.text[at];
         }
     } else {
         ProtocolText out;
@@ -273,9 +264,10 @@ TEST(OneShot, LinesEndedInCrLfForAWriterThatStoresThem) {
             std::string want;
             appendCrLf(want, kept.text);
 
-            CrLfProtocolText oneShot;
+            ProtocolText oneShot;
+            CrLfWriter crlf(oneShot);
             CMidiSource source("t.mid", *bytes, {}, SourceUse::OneShot);
-            EXPECT_TRUE(runAnalysis(source, oneShot, options));
+            EXPECT_TRUE(runAnalysis(source, crlf, options));
             EXPECT_EQ(oneShot.text, want);
         }
     }

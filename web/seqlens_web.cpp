@@ -18,7 +18,6 @@
 #include "cli/filter_options.h"
 #include "cli/jsonl_writer.h"
 #include "cli/source_report.h"
-#include "core/line_ends.h"
 #include "core/event_kinds.h"
 #include "core/text.h"
 #include "picture/canvas.h"
@@ -40,33 +39,22 @@ using namespace seqlens;
 
 namespace {
 
-// Lines to the page, block by block: LF, or CR LF as a protocol file stores them.
+// Lines to the page, block by block, as they come (LF; CR LF as a protocol
+// file stores them through a CrLfWriter).
 class PageWriter final : public LineWriter {
 public:
-    explicit PageWriter(bool crlf) : crlf_(crlf) {}
     void writeLine(const std::string& text) override {
         std::string line = text;
         line += '\n';
         writeLines(line);
     }
-    void writeLines(std::string_view lines) override {
-        if (!crlf_) return hand(lines);
-        converted_.clear();
-        appendCrLf(converted_, lines);
-        hand(converted_);
+    void writeLines(std::string_view bytes) override {
+        if (!stopped_ && !bytes.empty() && !seqlensTakeBytes(bytes.data(), bytes.size())) stopped_ = true;
     }
-    bool storesCrLf() const override { return crlf_; }
-    void writeCrLfLines(std::string_view lines) override { hand(lines); }
     bool failed() const override { return stopped_; }
 
 private:
-    void hand(std::string_view bytes) {
-        if (!stopped_ && !bytes.empty() && !seqlensTakeBytes(bytes.data(), bytes.size())) stopped_ = true;
-    }
-
-    bool crlf_;
     bool stopped_ = false;
-    std::string converted_;
 };
 
 void handText(const std::string& text) {
@@ -202,7 +190,9 @@ int run(const Request& request) {
     if (parsed.readError() == ReadError::OpenSource) return reportSource(parsed, source);
     int status = 0;
     parsed.onReadEnd([&] { status = reportSource(parsed, source); });
-    PageWriter out(field(request, "crlf") == "1");
+    PageWriter page;
+    CrLfWriter crlf(page);
+    LineWriter& out = field(request, "crlf") == "1" ? static_cast<LineWriter&>(crlf) : page;
     if (mode == "summary") {
         class Nowhere final : public LineWriter {
         public:
