@@ -180,8 +180,9 @@ struct AnalysisEnvironment {
     MessageSink* sink = nullptr;
     // Progress and cancel; none when null.
     const ProgressCallback* progress = nullptr;
-    // The reader keeps each event's chunk number and tick count in its chunk
-    // (for output that lists them; the protocol lines do not need them).
+    // A kept reading keeps each event's chunk number and tick count in its
+    // chunk (for output that lists them; the protocol lines do not need
+    // them). A one-shot reading tells each event's place as it hands it on.
     bool keepPlaces = false;
 };
 

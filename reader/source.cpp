@@ -290,21 +290,23 @@ private:
             push(event, place);
             return;
         }
-        ready_.push_back({event, holder});
+        ready_.push_back({event, holder, place});
         if (holder == Holder::Source) src_.retained_.push_back(event);
     }
     // One-shot: hands the events of the step just read to the consumer in
-    // list order; false once it has stopped the reading. An event the
-    // consumer would keep but does not get (the reading was stopped) ends here.
+    // list order, each with its place; false once it has stopped the reading.
+    // An event the consumer would keep but does not get (the reading was
+    // stopped) ends here.
     bool handOn() {
-        for (auto [event, holder] : ready_) {
-            if (holder == Holder::Consumer) {
-                if (cancelled_) event->~CMidiEvent();
-                else if (!consumer_->keep(*event)) cancelled_ = true;
+        for (const Ready& ready : ready_) {
+            src_.handedOn_ = ready.place;
+            if (ready.holder == Holder::Consumer) {
+                if (cancelled_) ready.event->~CMidiEvent();
+                else if (!consumer_->keep(*ready.event)) cancelled_ = true;
                 continue;
             }
-            if (!cancelled_ && !consumer_->consume(*event)) cancelled_ = true;
-            if (holder == Holder::Step) event->~CMidiEvent();
+            if (!cancelled_ && !consumer_->consume(*ready.event)) cancelled_ = true;
+            if (ready.holder == Holder::Step) ready.event->~CMidiEvent();
         }
         ready_.clear();
         transientUsed_ = 0;
@@ -331,7 +333,13 @@ private:
     std::array<ChannelVoiceState, 16> channels_;
     EventConsumer* consumer_ = nullptr;
     bool cancelled_ = false;
-    std::vector<std::pair<CMidiEvent*, Holder>> ready_;  // events of this step and who ends them
+    // An event of this step, with who ends it after its turn.
+    struct Ready {
+        CMidiEvent* event;
+        Holder holder;
+        EventPlace place;
+    };
+    std::vector<Ready> ready_;
     size_t transientUsed_ = 0;
     alignas(std::max_align_t) std::byte transient_[4096];
 

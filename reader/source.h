@@ -143,6 +143,9 @@ public:
     // Chunk and tick count of event `index`; null unless the environment
     // asked the reader to keep them.
     const EventPlace* place(size_t index) const { return index < places_.size() ? &places_[index] : nullptr; }
+    // One-shot: the chunk and tick count of the event being handed to the
+    // consumer (asked while it consumes; nothing is kept per event).
+    const EventPlace& placeHandedOn() const { return handedOn_; }
 
     // The decoder the SysEx lines of this source use (null before a reading):
     // after a line is built it tells the parameter the message set.
@@ -182,6 +185,7 @@ private:
     // still counted, kept with the source.
     std::vector<CMidiEvent*> pending_;
     std::vector<EventPlace> places_;  // beside events_, when kept
+    EventPlace handedOn_;             // one-shot: of the event the consumer has
     int16_t readError_ = ReadError::Ok;
     SourceUse use_ = SourceUse::Kept;
     SourceLayout layout_;

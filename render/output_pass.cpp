@@ -42,22 +42,28 @@ EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options) {
 
 namespace {
 
-// Whether the filters pass `event`; `hex` tells whether its hex dump goes above its line.
-bool passes(const CMidiEvent& event, const AnalysisOptions& options, bool& hex) {
-    EventShown shown = eventShown(event, options);
-    hex = shown.hex;
-    return shown.shown;
-}
+// The text protocol as a format of the output pass.
+class TextProtocol final : public OutputFormat {
+public:
+    void writeHeader(const SourceContext& ctx, LineWriter& out) const override {
+        out.writeLine("");
+        out.writeLine("S E Q L E N S   P R O T O C O L");
+        out.writeLine(strFormat("File \"%s\"", ctx.sourcePath.c_str()));
+        if (ctx.env.definitionInUse && ctx.env.instruments)
+            out.writeLine(strFormat("Ins-File \"%s\"  Ins-Definition \"%s\"", ctx.env.instruments->path().c_str(),
+                                    ctx.env.instruments->definitionName().c_str()));
+        out.writeLine("");
+    }
+    void append(CMidiEvent& event, const EventPlace&, SourceContext& ctx, bool hex,
+                std::string& block) const override {
+        if (hex) event.appendHexDump(block);
+        event.appendLine(ctx, block);
+        block.push_back('\n');
+    }
+    void writeSummary(CMidiSource& source, LineWriter& out) const override { seqlens::writeSummary(source, out); }
+};
 
-void writeHeader(const SourceContext& ctx, LineWriter& out) {
-    out.writeLine("");
-    out.writeLine("S E Q L E N S   P R O T O C O L");
-    out.writeLine(strFormat("File \"%s\"", ctx.sourcePath.c_str()));
-    if (ctx.env.definitionInUse && ctx.env.instruments)
-        out.writeLine(strFormat("Ins-File \"%s\"  Ins-Definition \"%s\"", ctx.env.instruments->path().c_str(),
-                                ctx.env.instruments->definitionName().c_str()));
-    out.writeLine("");
-}
+const TextProtocol TextProtocolFormat;
 
 // Messages kept until they can be passed on in the order a kept reading gives.
 class HeldMessages final : public MessageSink {
@@ -178,9 +184,9 @@ private:
 // block is written whenever it has grown to a megabyte.
 class OneShotPass final : public EventConsumer {
 public:
-    OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options)
+    OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format)
         : source_(source), out_(out), writer_(out), options_(options),
-          progress_(source.context().env.progress) {
+          format_(format), progress_(source.context().env.progress) {
         block_.reserve(BlockSize + (size_t{1} << 16));
     }
 
@@ -194,9 +200,9 @@ public:
         }
         recordSystemOn(event, ctx);
         if (options_.watcher) options_.watcher->consume(event);
-        bool hex = false;
-        if (!passes(event, options_, hex)) return true;
-        appendShownLine(event, ctx, hex, block_);
+        EventShown shown = eventShown(event, options_);
+        if (!shown.shown) return true;
+        format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block_);
         if (block_.size() >= BlockSize) writer_.hand(block_);
         return true;
     }
@@ -216,6 +222,7 @@ private:
     LineWriter& out_;
     BlockWriter writer_;
     const AnalysisOptions& options_;
+    const OutputFormat& format_;
     const ProgressCallback* progress_;
     uint64_t counted_ = 0;
     std::string block_;
@@ -237,46 +244,70 @@ bool readWith(CMidiSource& source, Pass& pass) {
     return done;
 }
 
-bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, size_t blockEvents) {
+bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format,
+                size_t blockEvents) {
     SourceContext& ctx = source.context();
-    if (options.eventMask != 0) writeHeader(ctx, out);
+    if (options.eventMask != 0) format.writeHeader(ctx, out);
     // With no event mask nothing is shown, but the file is read all the same.
     bool done = false;
     if (options.jobs > 1 && options.eventMask != 0 && ParallelPass::possible(ctx)) {
-        ParallelPass pass(source, out, options, blockEvents);
+        ParallelPass pass(source, out, options, format, blockEvents);
         done = readWith(source, pass);
     } else {
-        OneShotPass pass(source, out, options);
+        OneShotPass pass(source, out, options, format);
         done = readWith(source, pass);
     }
     if (!done) return false;
-    if (options.eventMask & EventSwitch::Summary) writeSummary(source, out);
+    if (options.eventMask & EventSwitch::Summary) format.writeSummary(source, out);
+    return !out.failed();
+}
+
+// A format other than the text protocol over a kept source: its text is
+// built afresh, in blocks as on the one-shot path.
+bool runKept(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format) {
+    SourceContext& ctx = source.context();
+    const ProgressCallback* progress = ctx.env.progress;
+    format.writeHeader(ctx, out);
+    std::string block;
+    auto write = [&] {
+        out.writeLines(block);
+        block.clear();
+    };
+    for (size_t i = 0; i < source.eventCount(); ++i) {
+        if (i % 4096 == 0 && ((progress && !(*progress)(i, source.eventCount())) || out.failed())) return false;
+        CMidiEvent& event = source.event(i);
+        EventShown shown = eventShown(event, options);
+        if (!shown.shown) continue;
+        const EventPlace* place = source.place(i);
+        format.append(event, place ? *place : EventPlace{}, ctx, shown.hex, block);
+        if (block.size() >= (size_t{1} << 20)) write();
+    }
+    if (!block.empty()) write();
+    if (options.eventMask & EventSwitch::Summary) format.writeSummary(source, out);
     return !out.failed();
 }
 
 }  // namespace
 
-void appendShownLine(CMidiEvent& event, SourceContext& ctx, bool hex, std::string& block) {
-    if (hex) event.appendHexDump(block);
-    event.appendLine(ctx, block);
-    block.push_back('\n');
-}
+const OutputFormat& textProtocol() { return TextProtocolFormat; }
 
 namespace detail {
 bool runAnalysisInBlocks(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, size_t blockEvents) {
-    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options, blockEvents);
+    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options, textProtocol(), blockEvents);
     return runAnalysis(source, out, options);
 }
 }  // namespace detail
 
-bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options) {
-    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options, ParallelPass::BlockEvents);
+bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat* format) {
+    if (source.use() == SourceUse::OneShot)
+        return runOneShot(source, out, options, format ? *format : textProtocol(), ParallelPass::BlockEvents);
     if (options.watcher)
         for (size_t i = 0; i < source.eventCount(); ++i) options.watcher->consume(source.event(i));
     if (options.eventMask == 0) return true;
+    if (format) return runKept(source, out, options, *format);
     SourceContext& ctx = source.context();
     const ProgressCallback* progress = ctx.env.progress;
-    writeHeader(ctx, out);
+    TextProtocolFormat.writeHeader(ctx, out);
 
     std::string line;     // reused for every line: no allocation per event
     std::string scratch;  // work space of the line texts being built

@@ -43,6 +43,37 @@ struct EventShown {
 };
 EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options);
 
+struct EventPlace;
+struct SourceContext;
+
+// What a run writes, asked piece by piece by the output pass: the lines
+// before the events, the text of each event the filters show, and the
+// summary after them. The text protocol is the default; JSON lines (cli/)
+// are another. `append` depends only on its arguments and the format's own
+// settings, which do not change during a run, so that several threads may
+// each call it with a context of their own. A threaded one-shot pass asks it
+// on its formatting threads for channel messages only, with a context that
+// holds the environment (AnalysisEnvironment) and nothing of the list; every
+// other event it asks on the reading thread, in list order, with the
+// source's context.
+class OutputFormat {
+public:
+    virtual ~OutputFormat() = default;
+    // The lines before the first event; asked when the event mask is not zero.
+    virtual void writeHeader(const SourceContext& ctx, LineWriter& out) const = 0;
+    // Appends the text of one shown event to `block`: its lines (with its
+    // hex dump when `hex`), each ending in a line feed. `place` is the
+    // event's chunk and tick count in it.
+    virtual void append(CMidiEvent& event, const EventPlace& place, SourceContext& ctx, bool hex,
+                        std::string& block) const = 0;
+    // The summary after the last event; asked when the options ask for it.
+    virtual void writeSummary(CMidiSource& source, LineWriter& out) const = 0;
+};
+
+// The text protocol: its header, one tab-separated line per event (its hex
+// dump above it), the summary lines.
+const OutputFormat& textProtocol();
+
 // The output pass: header, every event that passes the filters, summary.
 // Returns false when the environment's progress callback cancelled it or a
 // write failed (the lines written until then stay written; the caller rolls
@@ -51,13 +82,11 @@ EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options);
 // into large pieces of output; the messages of the formatting are held back
 // until the reading has ended, so that they follow the reading's own as they
 // would after a kept reading.
-bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options);
-
-struct SourceContext;
-
-// Appends the lines of one shown event to `block`: its hex dump when `hex`,
-// then its line and a line feed.
-void appendShownLine(CMidiEvent& event, SourceContext& ctx, bool hex, std::string& block);
+// `format` null: the text protocol, whose line texts a kept source keeps for
+// the runs that come again; another format builds its text afresh each run
+// (a kept source needs AnalysisEnvironment::keepPlaces for the places).
+bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options,
+                 const OutputFormat* format = nullptr);
 
 namespace detail {
 // runAnalysis with the blocks of a threaded one-shot pass cut after

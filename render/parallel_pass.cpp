@@ -88,6 +88,7 @@ struct Block {
         CMidiEvent* event;
         size_t earlyEnd;
         bool hex;
+        EventPlace place;
     };
     std::vector<Entry> entries;
     std::string early;  // lines built on the reading thread
@@ -124,8 +125,9 @@ constexpr size_t EarlyLimit = size_t{1} << 20;
 
 class ParallelPass::Work {
 public:
-    Work(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, size_t blockEvents)
-        : source_(source), out_(out), options_(options), env_(source.context().env),
+    Work(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format,
+         size_t blockEvents)
+        : source_(source), out_(out), options_(options), format_(format), env_(source.context().env),
           progress_(source.context().env.progress), blockEvents_(blockEvents ? blockEvents : 1),
           jobs_(options.jobs ? options.jobs : 1), maxBlocks_(jobs_ + 3) {}
 
@@ -153,14 +155,14 @@ public:
         EventShown shown = eventShown(event, options_);
         Block& block = filling();
         if (shown.shown && kept && buildsAnywhere(event)) {
-            block.entries.push_back({&event, 0, shown.hex});
+            block.entries.push_back({&event, 0, shown.hex, source_.placeHandedOn()});
         } else {
             if (shown.shown) {
-                appendShownLine(event, ctx, shown.hex, block.early);
+                format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block.early);
                 if (!block.entries.empty() && !block.entries.back().event)
                     block.entries.back().earlyEnd = block.early.size();
                 else
-                    block.entries.push_back({nullptr, block.early.size(), false});
+                    block.entries.push_back({nullptr, block.early.size(), false, {}});
             }
             if (kept) event.~CMidiEvent();
         }
@@ -295,7 +297,7 @@ private:
         }
     }
 
-    static void buildLines(Block& block, SourceContext& ctx) {
+    void buildLines(Block& block, SourceContext& ctx) const {
         BlockMessages messages;
         ctx.env.sink = &messages;
         ctx.summary.unknownPatches = false;
@@ -303,7 +305,7 @@ private:
         size_t earlyAt = 0;
         for (Block::Entry& entry : block.entries) {
             if (entry.event) {
-                appendShownLine(*entry.event, ctx, entry.hex, block.text);
+                format_.append(*entry.event, entry.place, ctx, entry.hex, block.text);
                 entry.event->~CMidiEvent();
                 entry.event = nullptr;
             } else {
@@ -348,6 +350,7 @@ private:
     CMidiSource& source_;
     LineWriter& out_;
     const AnalysisOptions& options_;
+    const OutputFormat& format_;
     const AnalysisEnvironment env_;
     const ProgressCallback* progress_;
     const size_t blockEvents_;
@@ -381,8 +384,9 @@ private:
 
 bool ParallelPass::possible(const SourceContext& ctx) { return !instrumentFileInUse(ctx.env); }
 
-ParallelPass::ParallelPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, size_t blockEvents)
-    : work_(std::make_unique<Work>(source, out, options, blockEvents)) {}
+ParallelPass::ParallelPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options,
+                           const OutputFormat& format, size_t blockEvents)
+    : work_(std::make_unique<Work>(source, out, options, format, blockEvents)) {}
 
 ParallelPass::~ParallelPass() = default;
 
@@ -400,7 +404,7 @@ void ParallelPass::finish(bool stopped, MessageSink& held) { work_->finish(stopp
 class ParallelPass::Work {};
 
 bool ParallelPass::possible(const SourceContext&) { return false; }
-ParallelPass::ParallelPass(CMidiSource&, LineWriter&, const AnalysisOptions&, size_t) {}
+ParallelPass::ParallelPass(CMidiSource&, LineWriter&, const AnalysisOptions&, const OutputFormat&, size_t) {}
 ParallelPass::~ParallelPass() = default;
 bool ParallelPass::consume(CMidiEvent&) { return false; }
 void* ParallelPass::roomToKeep(size_t, size_t) { return nullptr; }

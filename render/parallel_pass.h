@@ -26,8 +26,9 @@ public:
     // after it).
     static bool possible(const SourceContext& ctx);
 
-    // `options.jobs` formatting threads; blocks of `blockEvents` events.
-    ParallelPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options,
+    // `options.jobs` formatting threads, each asking `format` for the text
+    // of the events it formats; blocks of `blockEvents` events.
+    ParallelPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format,
                  size_t blockEvents = BlockEvents);
     ~ParallelPass() override;
     ParallelPass(const ParallelPass&) = delete;
