@@ -417,7 +417,7 @@ TEST(LineBuilder, TimeStampsWriteThePrintfText) {
 // inside the gathering of an RPN or NRPN, or between track names; runs that
 // stop (cancelled, failed writes) end every thread and every kept event.
 
-struct Run {
+struct JobsRun {
     std::string protocol;
     std::string messages;
     bool complete = false;
@@ -425,7 +425,7 @@ struct Run {
 
 // A one-shot run with `jobs` threads and blocks of `blockEvents` events, of
 // `bytes`, or of the file `name` when there are none.
-Run runJobs(const std::string& name, const Bytes& bytes, AnalysisOptions options, unsigned jobs,
+JobsRun runJobs(const std::string& name, const Bytes& bytes, AnalysisOptions options, unsigned jobs,
             size_t blockEvents) {
     MessageLog log;
     AnalysisEnvironment env;
@@ -434,7 +434,7 @@ Run runJobs(const std::string& name, const Bytes& bytes, AnalysisOptions options
                                        : CMidiSource(name, bytes, env, SourceUse::OneShot);
     ProtocolText out;
     options.jobs = jobs;
-    Run run;
+    JobsRun run;
     run.complete = detail::runAnalysisInBlocks(source, out, options, blockEvents);
     run.protocol = out.text;
     run.messages = log.messages;
@@ -472,7 +472,7 @@ Bytes listOrderFixture(bool withEffectTypes) {
     track.ev(0, {0xB0, 38, 0});
     track.ev(0, {0xB1, 99, 1}).ev(0, {0xB1, 98, 8});  // NRPN 1 / 8, its data after notes
     notes(track, 4);
-    track.ev(0, {0xB1, 6, 64});
+    track.ev(0, {0xB1, 6, 64}).ev(0, {0xB1, 38, 0});
     track.ev(0, {0xB2, 101, 0});  // an RPN that never completes
     notes(track, 2);
     track.text(0, 0x02, "(c) someone").text(0, 0x06, "SFF1");
@@ -486,7 +486,7 @@ Bytes listOrderFixture(bool withEffectTypes) {
 TEST(ParallelPass, BlocksEndingInsideEffectSettingsAndParameterGatheringChangeNothing) {
     const Bytes bytes = listOrderFixture(true);
     for (const AnalysisOptions& options : {fullProtocolOptions(), withHex(fullProtocolOptions())}) {
-        const Run one = runJobs("order.mid", bytes, options, 1, ParallelPass::BlockEvents);
+        const JobsRun one = runJobs("order.mid", bytes, options, 1, ParallelPass::BlockEvents);
         ASSERT_TRUE(one.complete);
         // The lines that need the memory of the list are there.
         EXPECT_NE(one.protocol.find("Variation Type Delay LCR 2"), std::string::npos) << one.protocol;
@@ -498,7 +498,7 @@ TEST(ParallelPass, BlocksEndingInsideEffectSettingsAndParameterGatheringChangeNo
         // each of them and what it depends on.
         for (unsigned jobs : {2u, 8u}) {
             for (size_t blockEvents : {1, 2, 3, 5, 7, 16}) {
-                Run many = runJobs("order.mid", bytes, options, jobs, blockEvents);
+                JobsRun many = runJobs("order.mid", bytes, options, jobs, blockEvents);
                 EXPECT_TRUE(many.complete);
                 EXPECT_EQ(many.protocol, one.protocol) << jobs << " jobs, blocks of " << blockEvents;
                 EXPECT_EQ(many.messages, one.messages) << jobs << " jobs, blocks of " << blockEvents;
@@ -507,7 +507,7 @@ TEST(ParallelPass, BlocksEndingInsideEffectSettingsAndParameterGatheringChangeNo
     }
     // Without the type messages the parameter lines read differently: the
     // fixture does depend on the memory of the list.
-    const Run untyped = runJobs("order.mid", listOrderFixture(false), fullProtocolOptions(), 8, 2);
+    const JobsRun untyped = runJobs("order.mid", listOrderFixture(false), fullProtocolOptions(), 8, 2);
     EXPECT_EQ(untyped.protocol.find("Insertion Eff. Block 2, Liveness 17"), std::string::npos);
 }
 
@@ -520,10 +520,10 @@ TEST(ParallelPass, LargeFileWithFiltersAsOnOneThread) {
     AnalysisOptions noSummary = fullProtocolOptions();
     noSummary.eventMask &= ~EventSwitch::Summary;
     for (const AnalysisOptions& options : {fullProtocolOptions(), someChannels, noSummary}) {
-        const Run one = runJobs("large.mid", bytes, options, 1, ParallelPass::BlockEvents);
+        const JobsRun one = runJobs("large.mid", bytes, options, 1, ParallelPass::BlockEvents);
         for (unsigned jobs : {2u, 8u}) {
             for (size_t blockEvents : {size_t{100}, ParallelPass::BlockEvents}) {
-                Run many = runJobs("large.mid", bytes, options, jobs, blockEvents);
+                JobsRun many = runJobs("large.mid", bytes, options, jobs, blockEvents);
                 EXPECT_TRUE(many.complete);
                 EXPECT_EQ(many.protocol, one.protocol) << jobs << " jobs, blocks of " << blockEvents;
                 EXPECT_EQ(many.messages, one.messages);
@@ -578,8 +578,8 @@ TEST(ParallelPass, CorpusWithEightJobs) {
     for (const auto& path : files) {
         const Bytes none;
         for (const AnalysisOptions& options : {fullProtocolOptions(), withHex(fullProtocolOptions())}) {
-            const Run one = runJobs(path.string(), none, options, 1, ParallelPass::BlockEvents);
-            const Run many = runJobs(path.string(), none, options, 8, 64);
+            const JobsRun one = runJobs(path.string(), none, options, 1, ParallelPass::BlockEvents);
+            const JobsRun many = runJobs(path.string(), none, options, 8, 64);
             EXPECT_EQ(many.protocol, one.protocol) << path;
             EXPECT_EQ(many.messages, one.messages) << path;
         }
