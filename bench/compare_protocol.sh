@@ -11,10 +11,14 @@
 # (bench/rerun_protocol.cpp), the dialog's re-run path is compared too: the
 # second run on kept texts, and a run after the texts were reset, with every
 # hex dump and (MIDI files) with the definitions in use.
+# With NEW_JOBS=N the new build runs with --jobs N (the threaded output pass
+# against an old build, or against the same build with OLD_JOBS=1).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 old="$1"; new="$2"; build="${3:-$root/build}"
 old_rerun="${OLD_RERUN:-}"; new_rerun="${NEW_RERUN:-}"
+old_jobs=(); [ -n "${OLD_JOBS:-}" ] && old_jobs=(--jobs "$OLD_JOBS")
+new_jobs=(); [ -n "${NEW_JOBS:-}" ] && new_jobs=(--jobs "$NEW_JOBS")
 corpus="${SEQLENS_CORPUS:-$root/../shared/corpus}"
 [ -d "$corpus" ] || corpus="$root/../../shared/corpus"
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
@@ -34,15 +38,15 @@ same() {  # label: the last two runs
 }
 run() {  # label, options...
     local label="$1"; shift
-    "$old" "$@" > "$work/old" 2> "$work/old.err"; local a=$?
-    "$new" "$@" > "$work/new" 2> "$work/new.err"; local b=$?
+    "$old" "${old_jobs[@]}" "$@" > "$work/old" 2> "$work/old.err"; local a=$?
+    "$new" "${new_jobs[@]}" "$@" > "$work/new" 2> "$work/new.err"; local b=$?
     same $a $b "$label"
 }
 run_file() {  # label, options... (the protocol file takes the place of standard output)
     local label="$1"; shift
     rm -f "$work/old.txt" "$work/new.txt"
-    "$old" -o "$work/old.txt" "$@" > "$work/old.out" 2> "$work/old.err"; local a=$?
-    "$new" -o "$work/new.txt" "$@" > "$work/new.out" 2> "$work/new.err"; local b=$?
+    "$old" "${old_jobs[@]}" -o "$work/old.txt" "$@" > "$work/old.out" 2> "$work/old.err"; local a=$?
+    "$new" "${new_jobs[@]}" -o "$work/new.txt" "$@" > "$work/new.out" 2> "$work/new.err"; local b=$?
     cat "$work/old.txt" "$work/old.out" > "$work/old" 2> /dev/null
     cat "$work/new.txt" "$work/new.out" > "$work/new" 2> /dev/null
     sed -i "s|$work/old.txt|PROTOCOL|g" "$work/old.err"; sed -i "s|$work/new.txt|PROTOCOL|g" "$work/new.err"

@@ -5,14 +5,16 @@
 # same run: seqlens-cli through its protocol file (--clear -o FILE, CR LF) and
 # with standard output redirected to a file, midicsv with standard output
 # redirected to a file; then seqlens-cli --hex all (every hex dump) as an
-# extra line, the JSON lines of the same file (--format jsonl) both ways, and
-# seqlens-cli picture (the overview picture as PNG, which reads what the
-# protocol reads).
-# Each command runs RUNS times (default 3), the commands taking turns; the
-# medians of wall time, CPU time (user + system), peak memory and the bytes
-# written per second of wall time are reported, with the load average before
-# and after. A file with a quarter of the notes shows how time and memory
-# grow.
+# extra line, the protocol file once more with --jobs 1 (the lines built on
+# the reading thread; the other lines use every core), the JSON lines of the
+# same file (--format jsonl) both ways, and seqlens-cli picture (the overview
+# picture as PNG, which reads what the protocol reads). With OLD_CLI set to
+# another build's seqlens-cli, its protocol file is timed in the same turns
+# (before and after a change). Each command runs RUNS times (default 3), the
+# commands taking turns; the medians of wall time, CPU time (user + system),
+# peak memory and the bytes written per second of wall time are reported,
+# with the load average before and after. A file with a quarter of the notes
+# shows how time and memory grow.
 #
 #   bench/run_bench.sh [BUILD_DIR (default build)] [NOTES_PER_TRACK (default 400000)] [RUNS (default 3)]
 #
@@ -69,6 +71,8 @@ report() {  # FILE
         measure file /dev/null "$out/protocol.txt" "$cli" --clear -o "$out/protocol.txt" "$file"
         measure stdout "$out/stdout.txt" "$out/stdout.txt" "$cli" "$file"
         measure hex /dev/null "$out/hex.txt" "$cli" --hex all --clear -o "$out/hex.txt" "$file"
+        measure one /dev/null "$out/one.txt" "$cli" --jobs 1 --clear -o "$out/one.txt" "$file"
+        [ -n "${OLD_CLI:-}" ] && measure old /dev/null "$out/old.txt" "$OLD_CLI" --clear -o "$out/old.txt" "$file"
         measure jsonl_file /dev/null "$out/out.jsonl" "$cli" --format jsonl --clear -o "$out/out.jsonl" "$file"
         measure jsonl_stdout "$out/stdout.jsonl" "$out/stdout.jsonl" "$cli" --format jsonl "$file"
         measure picture /dev/null "$out/picture.png" "$cli" picture -o "$out/picture.png" "$file"
@@ -77,7 +81,7 @@ report() {  # FILE
     echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs:"
     local m_wall=""
     [ -n "$midicsv" ] && m_wall=$(median "${walls[midicsv]}")
-    for key in midicsv file stdout hex jsonl_file jsonl_stdout picture; do
+    for key in midicsv file stdout hex one old jsonl_file jsonl_stdout picture; do
         [ -n "${walls[$key]:-}" ] || continue
         local w c p r label
         w=$(median "${walls[$key]}"); c=$(median "${cpus[$key]}"); p=$(median "${peaks[$key]}"); r=$(median "${rates[$key]}")
@@ -86,6 +90,8 @@ report() {  # FILE
             file) label="seqlens-cli --clear -o FILE" ;;
             stdout) label="seqlens-cli > FILE" ;;
             hex) label="seqlens-cli --hex all -o FILE" ;;
+            one) label="seqlens-cli --jobs 1 -o FILE" ;;
+            old) label="OLD_CLI -o FILE" ;;
             jsonl_file) label="--format jsonl --clear -o FILE" ;;
             jsonl_stdout) label="--format jsonl > FILE" ;;
             picture) label="seqlens-cli picture -o PNG" ;;
@@ -100,7 +106,8 @@ report() {  # FILE
     last_wall=$(median "${walls[file]}"); last_cpu=$(median "${cpus[file]}"); last_peak=$(median "${peaks[file]}")
     awk -v a="$(median "${walls[picture]}")" -v b="$(median "${walls[file]}")" -v c="$(median "${cpus[picture]}")" \
         -v d="$(median "${cpus[file]}")" 'BEGIN { printf "picture against the protocol (-o FILE): wall x%.2f, cpu x%.2f\n", a/b, c/d }'
-    echo "targets: -o and > FILE at most x0.50 midicsv, --hex all at most x1.00, at most 40 B/event beyond the file,"
+    echo "targets ($(nproc) cores): -o and > FILE at most x0.35 midicsv, --hex all at most x0.45," \
+         "--jobs 1 no slower than OLD_CLI, at most 40 B/event beyond the file,"
     echo "         the picture at most x1.00 the protocol;"
     echo "         JSON lines at least the MB/s of the text protocol the same way (-o: $(median "${rates[file]}"), >: $(median "${rates[stdout]}"))"
 }

@@ -27,7 +27,6 @@
 #include "cli/live_record.h"
 #include "cli/live_sequencer.h"
 #include "cli/source_report.h"
-#include "core/line_ends.h"
 #include "core/text.h"
 #include "reader/live_source.h"
 #include "refdata/effect_definition.h"
@@ -109,17 +108,15 @@ int64_t nowMicros() {
         .count();
 }
 
-// Where the lines go: standard output (LF) or the protocol file (CR LF).
+// Where the lines go: standard output (LF) or the protocol file (which stores CR LF).
 class LiveOutput {
 public:
-    // With `crlf` the lines handed in end in CR LF already.
-    LiveOutput(CProtocolFile* file, bool crlf) : file_(file), crlf_(crlf) {}
+    explicit LiveOutput(CProtocolFile* file) : file_(file) {}
     // Writes the lines gathered (each ending in LF); false once a write failed.
     bool write(const std::string& lines) {
         if (lines.empty()) return !failed_;
         if (file_) {
-            if (crlf_) file_->writeCrLfLines(lines);
-            else file_->writeLines(lines);
+            file_->writeLines(lines);
             if (!file_->writeOut()) failed_ = true;
             return !failed_;
         }
@@ -146,7 +143,6 @@ public:
 
 private:
     CProtocolFile* file_;
-    bool crlf_;
     bool failed_ = false;
     int cause_ = 0;
 };
@@ -155,10 +151,9 @@ private:
 // them and gathers the lines of those shown.
 class LiveRun final : public LiveItemSink {
 public:
-    // With `crlf` the lines end in CR LF (the protocol file's line ends).
-    LiveRun(LiveSource& source, const AnalysisOptions& options, bool showClock, bool json, bool crlf,
+    LiveRun(LiveSource& source, const AnalysisOptions& options, bool showClock, bool json,
             std::vector<std::vector<uint8_t>> ignore, cli::MidiRecorder* record, cli::SysExRecorder* syx)
-        : source_(source), options_(options), showClock_(showClock), json_(json), crlf_(crlf),
+        : source_(source), options_(options), showClock_(showClock), json_(json),
           ignore_(std::move(ignore)), record_(record), syx_(syx) {}
 
     void item(const LiveItem& item) override {
@@ -181,27 +176,10 @@ public:
             jsonObject(item, shown.hex);
             return;
         }
-        // Straight onto the lines, ended as the output stores them.
-        if (shown.hex && item.event) {
-            item.event->appendHexDump(lines_);
-            if (crlf_) {
-                lines_.back() = '\r';
-                lines_ += '\n';
-            }
-        }
-        size_t start = lines_.size();
+        // Straight onto the lines; the output stores their ends as it does.
+        if (shown.hex && item.event) item.event->appendHexDump(lines_);
         source_.appendLine(item, lines_);
-        if (crlf_) {
-            // Texts from the stream may hold line feeds of their own: they get CR LF too.
-            if (std::memchr(lines_.data() + start, '\n', lines_.size() - start)) {
-                std::string line = lines_.substr(start);
-                lines_.resize(start);
-                appendCrLf(lines_, line);
-            }
-            lines_ += "\r\n";
-        } else {
-            lines_ += '\n';
-        }
+        lines_ += '\n';
     }
 
     std::string& lines() { return lines_; }
@@ -326,7 +304,6 @@ private:
     const AnalysisOptions& options_;
     bool showClock_;
     bool json_;
-    bool crlf_;
     std::vector<std::vector<uint8_t>> ignore_;
     cli::MidiRecorder* record_;
     cli::SysExRecorder* syx_;
@@ -588,17 +565,13 @@ int runLiveCommand(int argc, char** argv) {
 
     LiveSource live(env);
     bool json = line.format == "jsonl";
-    // JSON lines and standard output end in LF; the protocol file stores CR LF.
-    bool crlf = file && !json;
-    LiveRun run(live, options, showClock, json, crlf, std::move(ignore), record.get(), syx.get());
-    LiveOutput out(file.get(), crlf);
+    // The lines are built with LF; the protocol file stores CR LF.
+    LiveRun run(live, options, showClock, json, std::move(ignore), record.get(), syx.get());
+    LiveOutput out(file.get());
     Outputs outputsOf{out, record.get(), syx.get(), sink};
     std::string& lines = run.lines();
-    // Header and summary are built with LF and stored as the lines are.
-    auto addText = [&lines, crlf](const std::string& text) {
-        if (crlf) appendCrLf(lines, text);
-        else lines += text;
-    };
+    // Header and summary are stored as the lines are.
+    auto addText = [&lines](const std::string& text) { lines += text; };
     if (!json && options.eventMask != 0) {
         std::string header = "\nS E Q L E N S   P R O T O C O L\n";
         appendFormat(header, "Live \"%s\"\n", named.c_str());

@@ -1,4 +1,5 @@
 // seqlens-cli: writes the protocol of one MIDI file, style file or SysEx bank.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -14,7 +16,6 @@
 #include "cli/catalog_command.h"
 #include "cli/filter_options.h"
 #include "cli/jsonl_writer.h"
-#include "core/line_ends.h"
 #include "cli/live_command.h"
 #include "cli/picture_command.h"
 #include "cli/source_report.h"
@@ -28,42 +29,22 @@ using namespace seqlens;
 
 namespace {
 
-// Standard output: LF line ends, or CR LF (also inside texts) with --crlf.
-// A failed write stops the output pass; finish() reports it.
+// Standard output: the lines as they come (LF; CR LF with --crlf through a CrLfWriter).
 class StdoutWriter final : public LineWriter {
 public:
-    explicit StdoutWriter(bool crlf) : crlf_(crlf) { std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16); }
+    StdoutWriter() { std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16); }
     void writeLine(const std::string& text) override {
-        if (!crlf_) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fputc('\n', stdout);
-        } else {
-            for (char c : text) {
-                if (c == '\n') std::fputc('\r', stdout);
-                std::fputc(c, stdout);
-            }
-            std::fputs("\r\n", stdout);
-        }
-        if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        noteError();
     }
-    bool failed() const override { return cause_ != 0; }
-    bool storesCrLf() const override { return crlf_; }
-    void writeCrLfLines(std::string_view lines) override { writeBytes(lines); }
     // Writes `bytes` as they are, line ends included.
     void writeBytes(std::string_view bytes) {
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
+        noteError();
     }
-    void writeLines(std::string_view lines) override {
-        if (!crlf_) {
-            std::fwrite(lines.data(), 1, lines.size(), stdout);
-        } else {
-            converted_.clear();
-            appendCrLf(converted_, lines);
-            std::fwrite(converted_.data(), 1, converted_.size(), stdout);
-        }
-        if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
-    }
+    void writeLines(std::string_view lines) override { writeBytes(lines); }
+    bool failed() const override { return cause_ != 0; }
 
     // Flushes and closes standard output; false (with one line on standard
     // error) when any of it failed.
@@ -78,9 +59,11 @@ public:
     }
 
 private:
-    bool crlf_;
+    void noteError() {
+        if (std::ferror(stdout) && cause_ == 0) cause_ = errno != 0 ? errno : EIO;
+    }
+
     int cause_ = 0;
-    std::string converted_;
 };
 
 // Lines printed by --list-definitions and --list-models; 0, or 2 when
@@ -152,7 +135,7 @@ int parseIndexOrName(const std::string& wanted, const std::vector<std::string>& 
 // What the user asked for on the command line.
 struct CommandLine {
     std::vector<std::string> sources;
-    std::string output, insPath, definition, effectsPath, model, masks;
+    std::string output, insPath, definition, effectsPath, model, masks, jobs;
     std::string events = "all", channels = "all", metas = "all", hex, format = "text";
     bool append = false, clear = false, crlf = false, noSummary = false, listDefinitions = false, listModels = false;
     bool noSysEx = false, noSystem = false, quiet = false, gmNames = false;
@@ -181,6 +164,8 @@ constexpr OptionRow Options[] = {
     {"--format", "FORMAT", "Output", &CommandLine::format, nullptr,
      "text (the protocol, default) or jsonl (one JSON object\nper event and one for the summary)"},
     {"-q,--quiet", nullptr, "Output", nullptr, &CommandLine::quiet, "no messages but errors"},
+    {"-j,--jobs", "N", "Output", &CommandLine::jobs, nullptr,
+     "threads that build the lines (default: the number of\ncores; 1 builds them as the file is read)"},
     {"-e,--events", "LIST", "Filters (default: everything)", &CommandLine::events, nullptr,
      nullptr},  // from the table of event kinds
     {"-c,--channels", "LIST", "Filters (default: everything)", &CommandLine::channels, nullptr,
@@ -407,6 +392,14 @@ int main(int argc, char** argv) try {
     } catch (const FilterError& e) {
         usageError(e.what());
     }
+    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    if (!line.jobs.empty()) {
+        char* end = nullptr;
+        unsigned long jobs = std::strtoul(line.jobs.c_str(), &end, 10);
+        if (*end != '\0' || line.jobs[0] == '-' || jobs < 1 || jobs > 1024)
+            usageError("--jobs needs a number from 1 to 1024");
+        options.jobs = static_cast<unsigned>(jobs);
+    }
     if (line.append && line.clear) usageError("--append and --clear exclude each other");
     // The dialog's question, asked before anything is read: a non-empty file
     // stays untouched unless the user said what to do with it.
@@ -430,8 +423,9 @@ int main(int argc, char** argv) try {
     const JsonLinesFormat json(parsed);
     const OutputFormat* format = line.format == "jsonl" ? &json : nullptr;
     if (line.output.empty()) {
-        StdoutWriter out(line.crlf);
-        runAnalysis(parsed, out, options, format);
+        StdoutWriter out;
+        CrLfWriter crlf(out);
+        runAnalysis(parsed, line.crlf ? static_cast<LineWriter&>(crlf) : out, options, format);
         return out.finish() ? status : 2;
     }
     // The run's messages become the one line of its failure.
@@ -452,8 +446,9 @@ int main(int argc, char** argv) try {
             ByteLineWriter lines([&file](std::string_view bytes) {
                 file.writeBytes(bytes);
                 return !file.failed();
-            }, line.crlf);
-            return runAnalysis(parsed, lines, options, format);
+            });
+            CrLfWriter crlf(lines);
+            return runAnalysis(parsed, line.crlf ? static_cast<LineWriter&>(crlf) : lines, options, format);
         };
     }
     std::string protocolPath = line.output;

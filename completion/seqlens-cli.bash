@@ -122,11 +122,11 @@ _seqlens_cli() {
         -x|--effects)
             COMPREPLY=($(compgen -f -X '!*.4[xX][gG]' -- "$cur") $(compgen -d -- "$cur"))
             return ;;
-        -d|--definition|--model|--masks)
+        -d|--definition|--model|--masks|-j|--jobs)
             return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "-o --output --append --clear --crlf --no-summary --hex --format -q --quiet
+        COMPREPLY=($(compgen -W "-o --output --append --clear --crlf --no-summary --hex --format -q --quiet -j --jobs
             -e --events -c --channels -m --meta --no-sysex --no-system --masks -i --ins -d --definition
             --list-definitions --gm-names -x --effects --model --list-models -h --help --version -" -- "$cur"))
         return

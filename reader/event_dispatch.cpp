@@ -177,7 +177,7 @@ CParameterNumberEvent& CMidiSource::Reader::beginGroup(ParameterGroup group, con
 }
 
 void CMidiSource::Reader::completed(ParameterGroup group, CParameterNumberEvent& event) {
-    listEvent(&event, false, groupPlaces_[static_cast<size_t>(event.channel())][static_cast<size_t>(group)]);
+    listEvent(&event, EventHolder::Source, groupPlaces_[static_cast<size_t>(event.channel())][static_cast<size_t>(group)]);
 }
 
 }  // namespace seqlens

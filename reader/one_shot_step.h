@@ -6,12 +6,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/event.h"
 #include "reader/source.h"
 
 namespace seqlens {
+
+// Who ends a one-shot event: the source (it stays until the source goes),
+// the step (after the consumer has had it) or the consumer, in whose room it
+// was built.
+enum class EventHolder : uint8_t { Source, Step, Consumer };
 
 class OneShotStep {
 public:
@@ -26,19 +32,27 @@ public:
         transientUsed_ = at + size;
         return transient_ + at;
     }
-    // An event of this step, in list order, and where it stands; a transient
-    // one is destroyed once handed on.
-    void add(CMidiEvent* event, bool transient, const EventPlace& place) {
-        events_.push_back({event, transient, place});
+    // Room the consumer offers to keep an event in; null when it keeps none.
+    void* consumerRoom(size_t size, size_t alignment) { return consumer_.roomToKeep(size, alignment); }
+    // An event of this step, in list order, where it stands and who ends it.
+    void add(CMidiEvent* event, EventHolder holder, const EventPlace& place) {
+        events_.push_back({event, holder, place});
     }
     // Hands the events of the step to the consumer in list order and starts
     // the next step; false once the consumer has stopped the reading.
-    // `handed` holds the place of the event the consumer is being handed.
+    // `handed` holds the place of the event the consumer is being handed. An
+    // event the consumer would keep but does not get (the reading was
+    // stopped) ends here.
     bool handToConsumer(EventPlace& handed) {
         for (const Stepped& stepped : events_) {
             handed = stepped.place;
+            if (stepped.holder == EventHolder::Consumer) {
+                if (stopped_) stepped.event->~CMidiEvent();
+                else if (!consumer_.keep(*stepped.event)) stopped_ = true;
+                continue;
+            }
             if (!stopped_ && !consumer_.consume(*stepped.event)) stopped_ = true;
-            if (stepped.transient) stepped.event->~CMidiEvent();
+            if (stepped.holder == EventHolder::Step) stepped.event->~CMidiEvent();
         }
         events_.clear();
         transientUsed_ = 0;
@@ -52,7 +66,7 @@ private:
     bool stopped_ = false;
     struct Stepped {
         CMidiEvent* event;
-        bool transient;
+        EventHolder holder;
         EventPlace place;
     };
     std::vector<Stepped> events_;

@@ -52,6 +52,15 @@ class EventConsumer {
 public:
     virtual ~EventConsumer() = default;
     virtual bool consume(CMidiEvent& event) = 0;
+
+    // A consumer that formats events after it has had them (on other
+    // threads) keeps them: it answers room for an event of `size` bytes,
+    // which the reader builds there and hands to keep() in place of
+    // consume(); from then on the consumer ends it (calls its destructor).
+    // Null (the default): the reader keeps the event and ends it after
+    // consume(). Asked only for events nothing else of the reading points to.
+    virtual void* roomToKeep(size_t /*size*/, size_t /*alignment*/) { return nullptr; }
+    virtual bool keep(CMidiEvent& event) { return consume(event); }
 };
 
 // The kind of a source whose name says none, from its first bytes: "MThd" a

@@ -128,14 +128,18 @@ private:
     // body of a SysEx or meta event begins at `bodyStart` in the item.
     template <class E>
     E& add(uint32_t p, int32_t bodyStart = 0) {
-        void* room = step_ && !outlivesItsTurn<E>() ? step_->transientRoom(sizeof(E), alignof(E)) : nullptr;
-        bool transient = room != nullptr;
+        void* room = nullptr;
+        EventHolder holder = EventHolder::Source;
+        if (step_ && !outlivesItsTurn<E>()) {
+            if ((room = step_->consumerRoom(sizeof(E), alignof(E)))) holder = EventHolder::Consumer;
+            else if ((room = step_->transientRoom(sizeof(E), alignof(E)))) holder = EventHolder::Step;
+        }
         if (!room) room = src_.arena_.allocate(sizeof(E), alignof(E));
         EventOrigin from = origin(p, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_);
         from.kind = E::Kind;
         from.bodyStart = bodyStart;
         E* event = new (room) E(ctx_, from);
-        listEvent(event, transient, placeNow());
+        listEvent(event, holder, placeNow());
         return *event;
     }
     // An event at `p` of these bytes, at the time reading has reached.
@@ -161,14 +165,14 @@ private:
     }
     // Adds the event to the source's list, or (one-shot) to the events of this
     // step; one that outlives its turn stays with the source.
-    void listEvent(CMidiEvent* event, bool transient, const EventPlace& place) {
+    void listEvent(CMidiEvent* event, EventHolder holder, const EventPlace& place) {
         if (!step_) {
             src_.events_.push_back(event);
             if (ctx_.env.keepPlaces) src_.places_.push_back(place);
             return;
         }
-        step_->add(event, transient, place);
-        if (!transient) src_.retained_.push_back(event);
+        step_->add(event, holder, place);
+        if (holder == EventHolder::Source) src_.retained_.push_back(event);
     }
 
     CMidiSource& src_;

@@ -13,29 +13,23 @@ void LineWriter::writeLines(std::string_view lines) {
     }
 }
 
-void LineWriter::writeCrLfLines(std::string_view lines) {
-    // Only a writer that stores CR LF is handed these; any other takes them
-    // back to plain line feeds.
-    std::string plain;
-    plain.reserve(lines.size());
-    for (size_t at = 0; at < lines.size(); ++at) {
-        if (lines[at] == '\r' && at + 1 < lines.size() && lines[at + 1] == '\n') continue;
-        plain += lines[at];
-    }
-    writeLines(plain);
+void CrLfWriter::writeLine(const std::string& text) {
+    converted_.clear();
+    appendCrLf(converted_, text);
+    converted_.append("\r\n", 2);
+    out_.writeLines(converted_);
+}
+
+void CrLfWriter::writeLines(std::string_view lines) {
+    converted_.clear();
+    appendCrLf(converted_, lines);
+    out_.writeLines(converted_);
 }
 
 void ByteLineWriter::writeLine(const std::string& text) {
     std::string line = text;
     line += '\n';
     writeLines(line);
-}
-
-void ByteLineWriter::writeLines(std::string_view lines) {
-    if (!crlf_) return hand(lines);
-    converted_.clear();
-    appendCrLf(converted_, lines);
-    hand(converted_);
 }
 
 }  // namespace seqlens

@@ -20,26 +20,33 @@ public:
     // Writes `lines`, each ending in a line feed, as writeLine would write
     // each of them (a one-shot run hands its lines on in large pieces).
     virtual void writeLines(std::string_view lines);
-    // True when the writer stores every line feed as CR LF: a one-shot run
-    // then ends its lines so itself and hands them to writeCrLfLines, which
-    // saves the writer a pass over every byte.
-    virtual bool storesCrLf() const { return false; }
-    // Writes `lines` whose line feeds are all CR LF already, as writeLines
-    // would write them with plain line feeds. Only asked when storesCrLf().
-    virtual void writeCrLfLines(std::string_view lines);
+};
+
+// Stores every line feed as carriage return and line feed, line feeds inside
+// texts too, and hands the lines so ended to `out`, which writes them as
+// they come. The lines are built with plain line feeds; the ends change here,
+// on the writing side (the thread that writes, in a threaded output pass).
+class CrLfWriter final : public LineWriter {
+public:
+    explicit CrLfWriter(LineWriter& out) : out_(out) {}
+    void writeLine(const std::string& text) override;
+    void writeLines(std::string_view lines) override;
+    bool failed() const override { return out_.failed(); }
+
+private:
+    LineWriter& out_;
+    std::string converted_;  // reused: its memory is touched once
 };
 
 // Hands the lines on as bytes, line ends included, to a function that
-// writes them (a page, a file's own byte writer): plain line feeds, or CR LF
-// when asked. Stops at the first piece the function refuses.
+// writes them (a page, a file's own byte writer), as they come (a CrLfWriter
+// in front stores CR LF). Stops at the first piece the function refuses.
 class ByteLineWriter final : public LineWriter {
 public:
     using Hand = std::function<bool(std::string_view bytes)>;
-    ByteLineWriter(Hand hand, bool crlf) : hand_(std::move(hand)), crlf_(crlf) {}
+    explicit ByteLineWriter(Hand hand) : hand_(std::move(hand)) {}
     void writeLine(const std::string& text) override;
-    void writeLines(std::string_view lines) override;
-    bool storesCrLf() const override { return crlf_; }
-    void writeCrLfLines(std::string_view lines) override { hand(lines); }
+    void writeLines(std::string_view lines) override { hand(lines); }
     bool failed() const override { return stopped_; }
 
 private:
@@ -48,9 +55,7 @@ private:
     }
 
     Hand hand_;
-    bool crlf_;
     bool stopped_ = false;
-    std::string converted_;
 };
 
 }  // namespace seqlens

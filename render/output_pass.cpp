@@ -2,17 +2,16 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "core/line_ends.h"
 #include "core/text.h"
 #include "reader/source.h"
 #include "refdata/instrument_definition.h"
+#include "render/parallel_pass.h"
 #include "render/summary.h"
 
 namespace seqlens {
@@ -66,32 +65,6 @@ public:
 
 const TextProtocol TextProtocolFormat;
 
-// Turns every line feed from `start` to the end of `block` into CR LF, in
-// place: the text grows by one byte per line feed, moved from the back.
-void endLinesInCrLf(std::string& block, size_t start) {
-    // Mostly one line, with its line feed at the end.
-    size_t length = block.size() - start;
-    if (length > 0 && block.back() == '\n' && !std::memchr(block.data() + start, '\n', length - 1)) {
-        block.back() = '\r';
-        block.push_back('\n');
-        return;
-    }
-    size_t feeds = countLineFeeds(std::string_view(block).substr(start));
-    if (feeds == 0) return;
-    size_t from = block.size();
-    block.resize(from + feeds);
-    char* text = block.data();
-    size_t to = block.size();
-    while (feeds > 0) {
-        char c = text[--from];
-        text[--to] = c;
-        if (c == '\n') {
-            text[--to] = '\r';
-            --feeds;
-        }
-    }
-}
-
 // Messages kept until they can be passed on in the order a kept reading gives.
 class HeldMessages final : public MessageSink {
 public:
@@ -118,8 +91,7 @@ private:
 // reuse, so their memory is touched once.
 class BlockWriter {
 public:
-    // With `crlf` the blocks' lines end in CR LF already (LineWriter::storesCrLf).
-    BlockWriter(LineWriter& out, bool crlf) : out_(out), crlf_(crlf) {}
+    explicit BlockWriter(LineWriter& out) : out_(out) {}
     ~BlockWriter() { finish(); }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
@@ -167,8 +139,7 @@ private:
             std::string writing = std::move(waiting_.front());
             waiting_.pop_front();
             lock.unlock();
-            if (crlf_) out_.writeCrLfLines(writing);
-            else out_.writeLines(writing);
+            out_.writeLines(writing);
             if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
             writing.clear();
             lock.lock();
@@ -178,7 +149,6 @@ private:
     }
 
     LineWriter& out_;
-    const bool crlf_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
@@ -193,13 +163,12 @@ private:
 // each block is written as it is handed on.
 class BlockWriter {
 public:
-    BlockWriter(LineWriter& out, bool crlf) : out_(out), crlf_(crlf) {}
+    explicit BlockWriter(LineWriter& out) : out_(out) {}
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     void hand(std::string& block) {
-        if (crlf_) out_.writeCrLfLines(block);
-        else out_.writeLines(block);
+        out_.writeLines(block);
         block.clear();
     }
     void finish() {}
@@ -207,7 +176,6 @@ public:
 
 private:
     LineWriter& out_;
-    const bool crlf_;
 };
 #endif
 
@@ -217,7 +185,7 @@ private:
 class OneShotPass final : public EventConsumer {
 public:
     OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format)
-        : source_(source), out_(out), crlf_(out.storesCrLf()), writer_(out, crlf_), options_(options),
+        : source_(source), out_(out), writer_(out), options_(options),
           format_(format), progress_(source.context().env.progress) {
         block_.reserve(BlockSize + (size_t{1} << 16));
     }
@@ -234,22 +202,16 @@ public:
         if (options_.watcher) options_.watcher->consume(event);
         EventShown shown = eventShown(event, options_);
         if (!shown.shown) return true;
-        size_t start = block_.size();
         format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block_);
-        // Texts from the file may hold line feeds of their own: rare, but they get CR LF too.
-        if (crlf_) endLinesInCrLf(block_, start);
         if (block_.size() >= BlockSize) writer_.hand(block_);
         return true;
     }
 
     // Writes what is still to be written; the lines of a stopped run that
     // were not handed on yet are dropped.
-    void finish(bool stopped) {
+    void finish(bool stopped, MessageSink&) {
         writer_.finish();
-        if (!stopped && !block_.empty()) {
-            if (crlf_) out_.writeCrLfLines(block_);
-            else out_.writeLines(block_);
-        }
+        if (!stopped && !block_.empty()) out_.writeLines(block_);
         block_.clear();
     }
 
@@ -258,7 +220,6 @@ private:
 
     CMidiSource& source_;
     LineWriter& out_;
-    const bool crlf_;  // lines end in CR LF as the writer stores them
     BlockWriter writer_;
     const AnalysisOptions& options_;
     const OutputFormat& format_;
@@ -267,19 +228,35 @@ private:
     std::string block_;
 };
 
-bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format) {
+// Reads the source with `pass` consuming its events; the messages of the
+// formatting are held back until the reading has ended.
+template <class Pass>
+bool readWith(CMidiSource& source, Pass& pass) {
     SourceContext& ctx = source.context();
-    if (options.eventMask != 0) format.writeHeader(ctx, out);
-    // With no event mask nothing is shown, but the file is read all the same.
-    OneShotPass pass(source, out, options, format);
     MessageSink* sink = ctx.env.sink;
     NullMessageSink quiet;
     HeldMessages held;
     ctx.env.sink = &held;
     bool done = source.readOneShot(pass, sink ? sink : &quiet);
     ctx.env.sink = sink;
-    pass.finish(!done);
+    pass.finish(!done, held);
     held.passOn(ctx.sink());
+    return done;
+}
+
+bool runOneShot(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format,
+                size_t blockEvents) {
+    SourceContext& ctx = source.context();
+    if (options.eventMask != 0) format.writeHeader(ctx, out);
+    // With no event mask nothing is shown, but the file is read all the same.
+    bool done = false;
+    if (options.jobs > 1 && options.eventMask != 0 && ParallelPass::possible(ctx)) {
+        ParallelPass pass(source, out, options, format, blockEvents);
+        done = readWith(source, pass);
+    } else {
+        OneShotPass pass(source, out, options, format);
+        done = readWith(source, pass);
+    }
     if (!done) return false;
     if (options.eventMask & EventSwitch::Summary) format.writeSummary(source, out);
     return !out.failed();
@@ -291,11 +268,9 @@ bool runKept(CMidiSource& source, LineWriter& out, const AnalysisOptions& option
     SourceContext& ctx = source.context();
     const ProgressCallback* progress = ctx.env.progress;
     format.writeHeader(ctx, out);
-    const bool crlf = out.storesCrLf();
     std::string block;
     auto write = [&] {
-        if (crlf) out.writeCrLfLines(block);
-        else out.writeLines(block);
+        out.writeLines(block);
         block.clear();
     };
     for (size_t i = 0; i < source.eventCount(); ++i) {
@@ -304,9 +279,7 @@ bool runKept(CMidiSource& source, LineWriter& out, const AnalysisOptions& option
         EventShown shown = eventShown(event, options);
         if (!shown.shown) continue;
         const EventPlace* place = source.place(i);
-        size_t start = block.size();
         format.append(event, place ? *place : EventPlace{}, ctx, shown.hex, block);
-        if (crlf) endLinesInCrLf(block, start);
         if (block.size() >= (size_t{1} << 20)) write();
     }
     if (!block.empty()) write();
@@ -318,8 +291,16 @@ bool runKept(CMidiSource& source, LineWriter& out, const AnalysisOptions& option
 
 const OutputFormat& textProtocol() { return TextProtocolFormat; }
 
+namespace detail {
+bool runAnalysisInBlocks(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, size_t blockEvents) {
+    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options, textProtocol(), blockEvents);
+    return runAnalysis(source, out, options);
+}
+}  // namespace detail
+
 bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat* format) {
-    if (source.use() == SourceUse::OneShot) return runOneShot(source, out, options, format ? *format : textProtocol());
+    if (source.use() == SourceUse::OneShot)
+        return runOneShot(source, out, options, format ? *format : textProtocol(), ParallelPass::BlockEvents);
     if (options.watcher)
         for (size_t i = 0; i < source.eventCount(); ++i) options.watcher->consume(source.event(i));
     if (options.eventMask == 0) return true;

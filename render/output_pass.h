@@ -3,6 +3,7 @@
 // every event the filters show and the summary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,10 @@ struct AnalysisOptions {
     // line is built (a run over many files gathers its facts so, without
     // keeping the events); none when null. Its answer is not asked.
     EventConsumer* watcher = nullptr;
+    // Threads that build the lines of a one-shot source while it is read;
+    // 1 builds them on the reading thread. Lines come out in list order
+    // whatever the number.
+    unsigned jobs = 1;
 };
 
 // Every kind, channel and meta kind, with the summary and no hex dumps.
@@ -46,7 +51,11 @@ struct SourceContext;
 // summary after them. The text protocol is the default; JSON lines (cli/)
 // are another. `append` depends only on its arguments and the format's own
 // settings, which do not change during a run, so that several threads may
-// each call it with a context of their own.
+// each call it with a context of their own. A threaded one-shot pass asks it
+// on its formatting threads for channel messages only, with a context that
+// holds the environment (AnalysisEnvironment) and nothing of the list; every
+// other event it asks on the reading thread, in list order, with the
+// source's context.
 class OutputFormat {
 public:
     virtual ~OutputFormat() = default;
@@ -78,5 +87,12 @@ const OutputFormat& textProtocol();
 // (a kept source needs AnalysisEnvironment::keepPlaces for the places).
 bool runAnalysis(CMidiSource& source, LineWriter& out, const AnalysisOptions& options,
                  const OutputFormat* format = nullptr);
+
+namespace detail {
+// runAnalysis with the blocks of a threaded one-shot pass cut after
+// `blockEvents` events (tests make them small, so that a block ends inside
+// what runs across events).
+bool runAnalysisInBlocks(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, size_t blockEvents);
+}  // namespace detail
 
 }  // namespace seqlens

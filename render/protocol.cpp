@@ -19,11 +19,6 @@ public:
         lines += countLineFeeds(text);
         out_.writeLines(text);
     }
-    bool storesCrLf() const override { return out_.storesCrLf(); }
-    void writeCrLfLines(std::string_view text) override {
-        lines += countLineFeeds(text);
-        out_.writeCrLfLines(text);
-    }
     bool failed() const override { return out_.failed(); }
     uint64_t lines = 0;
 

@@ -191,8 +191,6 @@ void CProtocolFile::writeLine(const std::string& text) {
     flushWhenFull();
 }
 
-void CProtocolFile::writeCrLfLines(std::string_view lines) { writeBytes(lines); }
-
 void CProtocolFile::writeBytes(std::string_view bytes) {
     if (!writable()) return;
     // Large pieces go to the file as they are, after what is pending.

@@ -18,8 +18,9 @@ inline constexpr std::chrono::milliseconds DefaultProtocolWait{30000};
 
 // The protocol file of one run, opened for appending (created when missing)
 // and held exclusively while the object lives: a second writer waits for the
-// first, up to a time limit. Every line feed is stored as carriage return and
-// line feed.
+// first, up to a time limit. Every line feed of the lines written is stored as
+// carriage return and line feed (converted on the way into its buffer, by the
+// thread that writes).
 //
 // What a run writes is one transaction. commit() makes it part of the file;
 // rollback(), a failed write, flush or close, or an exception that leaves the
@@ -43,8 +44,6 @@ public:
     long length() const;
     void writeLine(const std::string& text) override;
     void writeLines(std::string_view lines) override;
-    bool storesCrLf() const override { return true; }
-    void writeCrLfLines(std::string_view lines) override;
     // Writes `bytes` as they are, line ends included: for texts whose format
     // sets its own line ends (JSON lines, CSV).
     void writeBytes(std::string_view bytes);

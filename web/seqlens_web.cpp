@@ -18,7 +18,6 @@
 #include "cli/filter_options.h"
 #include "cli/jsonl_writer.h"
 #include "cli/source_report.h"
-#include "core/line_ends.h"
 #include "core/event_kinds.h"
 #include "core/text.h"
 #include "picture/canvas.h"
@@ -40,11 +39,11 @@ using namespace seqlens;
 
 namespace {
 
-// Lines to the page, block by block: LF, or CR LF as a protocol file stores them.
-// The protocol's bytes go to the page as they are made.
-ByteLineWriter pageWriter(bool crlf) {
-    return ByteLineWriter([](std::string_view bytes) { return seqlensTakeBytes(bytes.data(), bytes.size()) != 0; },
-                          crlf);
+// Lines to the page, block by block, as they come (LF; CR LF as a protocol
+// file stores them through a CrLfWriter). The bytes go to the page as they
+// are made.
+ByteLineWriter pageWriter() {
+    return ByteLineWriter([](std::string_view bytes) { return seqlensTakeBytes(bytes.data(), bytes.size()) != 0; });
 }
 
 void handText(const std::string& text) {
@@ -170,7 +169,9 @@ int run(const Request& request) {
     if (parsed.readError() == ReadError::OpenSource) return reportSource(parsed, source);
     int status = 0;
     parsed.onReadEnd([&] { status = reportSource(parsed, source); });
-    ByteLineWriter out = pageWriter(field(request, "crlf") == "1");
+    ByteLineWriter page = pageWriter();
+    CrLfWriter crlf(page);
+    LineWriter& out = field(request, "crlf") == "1" ? static_cast<LineWriter&>(crlf) : page;
     if (mode == "jsonl") {
         JsonLinesFormat json(parsed);
         runAnalysis(parsed, out, options, &json);

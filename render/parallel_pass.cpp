@@ -1,0 +1,416 @@
+#include "render/parallel_pass.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "refdata/instrument_definition.h"
+#include "render/summary.h"
+
+namespace seqlens {
+
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+
+namespace {
+
+bool instrumentFileInUse(const AnalysisEnvironment& env) {
+    return env.definitionInUse && env.instruments && !env.instruments->builtIn();
+}
+
+// Channel messages build their lines from the event alone (its time, channel
+// and data bytes, the bank in force the reader gave it) and the built-in
+// names: they may be built on any thread, in any order. Every other line may
+// use or record what runs in list order (the SysEx decoder's effect types,
+// the facts and messages of the summary, RPN names) and is built on the
+// reading thread, in list order.
+bool buildsAnywhere(const CMidiEvent& event) {
+    switch (event.kind()) {
+        case EventKind::NoteOff:
+        case EventKind::NoteOn:
+        case EventKind::Aftertouch:
+        case EventKind::ControlChange:
+        case EventKind::ProgramChange:
+        case EventKind::ChannelPressure:
+        case EventKind::PitchWheel: return true;
+        default: return false;
+    }
+}
+
+// Messages of one block, passed on in list order.
+class BlockMessages final : public MessageSink {
+public:
+    void message(const std::string& text) override { said.push_back(text); }
+    std::vector<std::string> said;
+};
+
+// Where the events of a block are built that are kept for their formatting:
+// pieces of 64 KiB, used again by the next filling of the block.
+class EventRooms {
+public:
+    void* take(size_t size, size_t alignment) {
+        if (alignment > alignof(std::max_align_t) || size > PieceSize) return nullptr;
+        size_t at = (used_ + alignment - 1) / alignment * alignment;
+        if (!current_ || at + size > PieceSize) {
+            if (next_ == pieces_.size()) pieces_.push_back(std::unique_ptr<Piece>(new Piece));
+            current_ = pieces_[next_++]->bytes;
+            at = 0;
+        }
+        used_ = at + size;
+        return current_ + at;
+    }
+    void clear() {
+        current_ = nullptr;
+        next_ = 0;
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t PieceSize = size_t{1} << 16;
+    struct Piece {
+        alignas(std::max_align_t) std::byte bytes[PieceSize];
+    };
+    std::vector<std::unique_ptr<Piece>> pieces_;
+    size_t next_ = 0;  // the piece after the current one
+    std::byte* current_ = nullptr;
+    size_t used_ = 0;
+};
+
+// One stretch of the list: the events whose lines a formatting thread builds,
+// between them the lines the reading thread built already.
+struct Block {
+    // An event to format, or (event null) the early lines up to `earlyEnd`.
+    struct Entry {
+        CMidiEvent* event;
+        size_t earlyEnd;
+        bool hex;
+        EventPlace place;
+    };
+    std::vector<Entry> entries;
+    std::string early;  // lines built on the reading thread
+    EventRooms rooms;
+    size_t kept = 0;    // events built in `rooms`
+    // Filled in by the formatting thread.
+    std::string text;   // the block's lines in list order
+    std::vector<std::string> messages;
+    bool unknownName = false;
+    bool built = false;
+
+    void clear() {
+        entries.clear();
+        early.clear();
+        rooms.clear();
+        kept = 0;
+        text.clear();
+        messages.clear();
+        unknownName = false;
+        built = false;
+    }
+    // Ends the events not formatted (a stopped run).
+    void dropEvents() {
+        for (Entry& entry : entries)
+            if (entry.event) entry.event->~CMidiEvent();
+        entries.clear();
+    }
+};
+
+// Early lines (SysEx dumps, texts) a block holds at most.
+constexpr size_t EarlyLimit = size_t{1} << 20;
+
+}  // namespace
+
+class ParallelPass::Work {
+public:
+    Work(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format,
+         size_t blockEvents)
+        : source_(source), out_(out), options_(options), format_(format), env_(source.context().env),
+          progress_(source.context().env.progress), blockEvents_(blockEvents ? blockEvents : 1),
+          jobs_(options.jobs ? options.jobs : 1), maxBlocks_(jobs_ + 3) {}
+
+    ~Work() {
+        NullMessageSink quiet;
+        finish(true, quiet);
+    }
+
+    // An event the reading thread hands on; `kept` when it lies in a block's rooms.
+    bool take(CMidiEvent& event, bool kept) {
+        if (kept) --pendingKept_;
+        SourceContext& ctx = source_.context();
+        // Progress is told in bytes of the file: the number of events is not
+        // known before the end. A failed write ends the reading too.
+        if (counted_++ % 4096 == 0) {
+            bool goOn = (!progress_ || (*progress_)(event.filePosition(), source_.fileSize())) &&
+                        !failed_.load(std::memory_order_relaxed);
+            if (!goOn) {
+                if (kept) event.~CMidiEvent();
+                return false;
+            }
+        }
+        recordSystemOn(event, ctx);
+        if (options_.watcher) options_.watcher->consume(event);
+        EventShown shown = eventShown(event, options_);
+        Block& block = filling();
+        if (shown.shown && kept && buildsAnywhere(event)) {
+            block.entries.push_back({&event, 0, shown.hex, source_.placeHandedOn()});
+        } else {
+            if (shown.shown) {
+                format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block.early);
+                if (!block.entries.empty() && !block.entries.back().event)
+                    block.entries.back().earlyEnd = block.early.size();
+                else
+                    block.entries.push_back({nullptr, block.early.size(), false, {}});
+            }
+            if (kept) event.~CMidiEvent();
+        }
+        if (block.entries.size() >= blockEvents_ || block.kept >= blockEvents_ || block.early.size() >= EarlyLimit) {
+            // A block is cut between the reader's steps: while events of a
+            // step wait to be handed on, they lie in the rooms of this block.
+            if (pendingKept_ == 0) submit();
+            else cutWanted_ = true;
+        }
+        return true;
+    }
+
+    void* roomToKeep(size_t size, size_t alignment) {
+        if (cutWanted_ && pendingKept_ == 0) {
+            cutWanted_ = false;
+            submit();
+        }
+        Block& block = filling();
+        void* room = block.rooms.take(size, alignment);
+        if (room) {
+            ++block.kept;
+            ++pendingKept_;
+        }
+        return room;
+    }
+
+    void finish(bool stopped, MessageSink& held) {
+        if (finished_) return;
+        finished_ = true;
+        if (!started_) {
+            // A source of one block: its lines are built here, no thread started.
+            if (filling_) {
+                if (stopped) {
+                    filling_->dropEvents();
+                } else {
+                    SourceContext ctx;
+                    prepare(ctx);
+                    buildLines(*filling_, ctx);
+                    out_.writeLines(filling_->text);
+                    gather(*filling_);
+                }
+                filling_->clear();
+            }
+        } else {
+            if (filling_) {
+                if (stopped) {
+                    filling_->dropEvents();
+                    filling_->clear();
+                } else {
+                    submit();
+                }
+            }
+            {
+                std::lock_guard lock(mutex_);
+                ending_ = true;
+                if (stopped) dropping_ = true;
+            }
+            toBuild_.notify_all();
+            built_.notify_all();
+            for (std::thread& builder : builders_) builder.join();
+            writer_.join();
+        }
+        for (const std::string& text : messages_) held.message(text);
+        messages_.clear();
+        if (unknownName_) source_.context().lineFacts.unknownName();
+    }
+
+private:
+    Block& filling() {
+        if (filling_) return *filling_;
+        std::unique_lock lock(mutex_);
+        if (spare_.empty() && blocks_.size() < maxBlocks_) {
+            blocks_.push_back(std::make_unique<Block>());
+            spare_.push_back(blocks_.back().get());
+        }
+        free_.wait(lock, [this] { return !spare_.empty(); });
+        filling_ = spare_.back();
+        spare_.pop_back();
+        return *filling_;
+    }
+
+    // Hands the filling block to the formatting threads (starting them with
+    // the first block).
+    void submit() {
+        Block* block = filling_;
+        if (!block) return;
+        if (block->entries.empty()) {  // nothing shown: the block fills again
+            block->clear();
+            return;
+        }
+        filling_ = nullptr;
+        if (!started_) start();
+        {
+            std::lock_guard lock(mutex_);
+            waiting_.push_back(block);
+            order_.push_back(block);
+        }
+        toBuild_.notify_one();
+    }
+
+    void start() {
+        started_ = true;
+        for (unsigned i = 0; i < jobs_; ++i)
+            builders_.emplace_back([this] {
+                SourceContext ctx;
+                prepare(ctx);
+                buildBlocks(ctx);
+            });
+        writer_ = std::thread([this] { writeBlocks(); });
+    }
+
+    // The context of a formatting thread: what the user chose, nothing of the list.
+    void prepare(SourceContext& ctx) const {
+        ctx.env = env_;
+        ctx.env.progress = nullptr;
+    }
+
+    void buildBlocks(SourceContext& ctx) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            toBuild_.wait(lock, [this] { return !waiting_.empty() || ending_; });
+            if (waiting_.empty()) return;
+            Block* block = waiting_.front();
+            waiting_.pop_front();
+            bool drop = dropping_;
+            lock.unlock();
+            if (drop) block->dropEvents();
+            else buildLines(*block, ctx);
+            lock.lock();
+            block->built = true;
+            built_.notify_all();
+        }
+    }
+
+    void buildLines(Block& block, SourceContext& ctx) const {
+        BlockMessages messages;
+        ctx.env.sink = &messages;
+        ctx.summary.unknownPatches = false;
+        block.text.clear();
+        size_t earlyAt = 0;
+        for (Block::Entry& entry : block.entries) {
+            if (entry.event) {
+                format_.append(*entry.event, entry.place, ctx, entry.hex, block.text);
+                entry.event->~CMidiEvent();
+                entry.event = nullptr;
+            } else {
+                block.text.append(block.early, earlyAt, entry.earlyEnd - earlyAt);
+                earlyAt = entry.earlyEnd;
+            }
+        }
+        block.entries.clear();
+        ctx.env.sink = nullptr;
+        block.messages = std::move(messages.said);
+        block.unknownName = ctx.summary.unknownPatches;
+    }
+
+    // Writes the blocks in list order as they are built.
+    void writeBlocks() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            built_.wait(lock, [this] { return (!order_.empty() && order_.front()->built) || (ending_ && order_.empty()); });
+            if (order_.empty()) return;
+            Block* block = order_.front();
+            order_.pop_front();
+            bool drop = dropping_;
+            lock.unlock();
+            if (!drop && !failed_.load(std::memory_order_relaxed)) {
+                out_.writeLines(block->text);
+                if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
+            }
+            gather(*block);
+            block->clear();
+            lock.lock();
+            spare_.push_back(block);
+            free_.notify_one();
+        }
+    }
+
+    // The messages and facts of a block's lines, in list order (writing thread).
+    void gather(Block& block) {
+        for (std::string& text : block.messages) messages_.push_back(std::move(text));
+        unknownName_ = unknownName_ || block.unknownName;
+    }
+
+    CMidiSource& source_;
+    LineWriter& out_;
+    const AnalysisOptions& options_;
+    const OutputFormat& format_;
+    const AnalysisEnvironment env_;
+    const ProgressCallback* progress_;
+    const size_t blockEvents_;
+    const unsigned jobs_;
+    const size_t maxBlocks_;  // blocks in use at most: one filling, the others formatted or written
+
+    // The reading thread's.
+    uint64_t counted_ = 0;
+    Block* filling_ = nullptr;
+    size_t pendingKept_ = 0;  // rooms given whose events were not handed on yet
+    bool cutWanted_ = false;
+    bool started_ = false;
+    bool finished_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable toBuild_, built_, free_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<Block*> spare_;
+    std::deque<Block*> waiting_;  // to be formatted
+    std::deque<Block*> order_;    // handed on and not yet written, in list order
+    bool ending_ = false;
+    bool dropping_ = false;
+    std::atomic<bool> failed_{false};
+    std::vector<std::thread> builders_;
+    std::thread writer_;
+
+    // The writing thread's until the threads are joined.
+    std::vector<std::string> messages_;
+    bool unknownName_ = false;
+};
+
+bool ParallelPass::possible(const SourceContext& ctx) { return !instrumentFileInUse(ctx.env); }
+
+ParallelPass::ParallelPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options,
+                           const OutputFormat& format, size_t blockEvents)
+    : work_(std::make_unique<Work>(source, out, options, format, blockEvents)) {}
+
+ParallelPass::~ParallelPass() = default;
+
+bool ParallelPass::consume(CMidiEvent& event) { return work_->take(event, false); }
+
+void* ParallelPass::roomToKeep(size_t size, size_t alignment) { return work_->roomToKeep(size, alignment); }
+
+bool ParallelPass::keep(CMidiEvent& event) { return work_->take(event, true); }
+
+void ParallelPass::finish(bool stopped, MessageSink& held) { work_->finish(stopped, held); }
+
+#else
+
+// Without threads (the WebAssembly build) the one-thread pass runs.
+class ParallelPass::Work {};
+
+bool ParallelPass::possible(const SourceContext&) { return false; }
+ParallelPass::ParallelPass(CMidiSource&, LineWriter&, const AnalysisOptions&, const OutputFormat&, size_t) {}
+ParallelPass::~ParallelPass() = default;
+bool ParallelPass::consume(CMidiEvent&) { return false; }
+void* ParallelPass::roomToKeep(size_t, size_t) { return nullptr; }
+bool ParallelPass::keep(CMidiEvent&) { return false; }
+void ParallelPass::finish(bool, MessageSink&) {}
+
+#endif
+
+}  // namespace seqlens
