@@ -131,8 +131,7 @@ RunResult runOneShot(const std::string& path, const AnalysisOptions& options, bo
         CrLfWriter out(text);
         EXPECT_TRUE(runFormat(source, out, options, format));
         for (size_t at = 0; at < text.text.size(); ++at) {
-            if (text.text[at] == '' && at + 1 < text.text.size() && text.text[at + 1] == '
-') continue;
+            if (text.text[at] == '\r' && at + 1 < text.text.size() && text.text[at + 1] == '\n') continue;
             result.protocol += text.text[at];
         }
     } else {
