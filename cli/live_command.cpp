@@ -549,7 +549,7 @@ int runLiveCommand(int argc, char** argv) {
     std::unique_ptr<cli::MidiRecorder> record;
     if (!line.record.empty()) {
         record = std::make_unique<cli::MidiRecorder>();
-        if (!record->open(line.record)) {
+        if (!record->open(line.record, true)) {
             sink.message(record->failure());
             return 2;
         }

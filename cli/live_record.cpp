@@ -40,10 +40,17 @@ constexpr uint8_t EndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
 
 }  // namespace
 
-bool Recording::open(const std::string& path) {
+bool Recording::open(const std::string& path, bool rewrites) {
     NullMessageSink quiet;  // the failure says it in one line
     file_ = std::make_unique<CProtocolFile>(path, quiet);
     file_->nameText("recording");
+    if (file_->isOpen() && rewrites && !file_->isRegularFile()) {
+        // Its track length is written again after every batch, which a
+        // device or a pipe cannot take: refused before anything is written.
+        openFailure_ = path + ": a MIDI recording needs a regular file (its track length is rewritten as it grows)";
+        file_->rollback();
+        return false;
+    }
     if (file_->isOpen() && file_->replace()) return true;
     // Held by another run: the writer's words; otherwise why the file cannot be had.
     if (file_->cause() == EWOULDBLOCK) openFailure_ = file_->failure();

@@ -24,8 +24,10 @@ namespace seqlens::cli {
 // The file a recorder writes.
 class Recording {
 public:
-    // Opens and holds the file at `path`; false with failure().
-    bool open(const std::string& path);
+    // Opens and holds the file at `path`; false with failure(). A recording
+    // that `rewrites` bytes it wrote (the track length of a MIDI file as it
+    // grows) needs a regular file: a device or a pipe is refused.
+    bool open(const std::string& path, bool rewrites = false);
     // Why the file could not be opened or written; empty when nothing failed.
     std::string failure() const;
 

@@ -40,6 +40,9 @@ public:
     // True while a file is open (false when it could not be opened, or after close).
     bool isOpen() const { return open_; }
     const std::string& path() const { return path_; }
+    // True for a regular file; false for a device or a pipe, whose bytes
+    // cannot be taken back or written again in place.
+    bool isRegularFile() const { return regular_; }
     // The file's length in bytes with what this run wrote; -1 when no file is open.
     long length() const;
     void writeLine(const std::string& text) override;

@@ -520,6 +520,7 @@ TEST_F(FullDisk, EveryOutputFileIsGuardedAsTheProtocolFileIs) {
         std::string isSource;  // the refusal after the path
         const char* noun;     // what its messages call its text; none: only the source is checked
         const char* large;    // a source whose output does not fit into 16 KiB
+        const char* onDevice = nullptr;  // the refusal of a device, when it is refused
     } writers[] = {
         {"text, append", "--append -o OUT SOURCE", ".mid", "seqlens-cli: ", isSource, "protocol", "big.mid"},
         {"text, clear", "--clear -o OUT SOURCE", ".mid", "seqlens-cli: ", isSource, "protocol", "big.mid"},
@@ -533,7 +534,7 @@ TEST_F(FullDisk, EveryOutputFileIsGuardedAsTheProtocolFileIs) {
         {"picture", "picture -o OUT SOURCE", ".png", "seqlens-cli: ",
          ": is the source file itself; its picture cannot be written into it\n", nullptr, nullptr},
         {"live recording", "live -q --no-summary --record OUT", ".mid", "seqlens-cli: ", isLiveSource, "recording",
-         "big.stream"},
+         "big.stream", ": a MIDI recording needs a regular file (its track length is rewritten as it grows)\n"},
         {"live SysEx bank", "live -q --no-summary --syx OUT", ".mid", "seqlens-cli: ", isLiveSource, "recording",
          "big.stream"},
     };
@@ -559,7 +560,12 @@ TEST_F(FullDisk, EveryOutputFileIsGuardedAsTheProtocolFileIs) {
         const std::string large = path(w.large).string();
         CliResult full = run(w, "/dev/full", large);
         EXPECT_EQ(full.status, 2);
-        EXPECT_EQ(full.err, w.says + "/dev/full: the " + w.noun + " could not be written (No space left on device)\n");
+        if (w.onDevice) {
+            EXPECT_EQ(full.err, w.says + "/dev/full" + w.onDevice);
+            EXPECT_EQ(run(w, "/dev/null", large).err, w.says + "/dev/null" + w.onDevice);
+        } else {
+            EXPECT_EQ(full.err, w.says + "/dev/full: the " + w.noun + " could not be written (No space left on device)\n");
+        }
         if (!mounted_) continue;  // said once by the test above
         for (const char* before : {"old\r\n", static_cast<const char*>(nullptr)}) {
             for (long free : {16384L, 0L}) {
