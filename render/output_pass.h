@@ -14,9 +14,9 @@ namespace seqlens {
 
 class CMidiSource;
 
-// The three filter words of a run.
 class EventConsumer;
 
+// The three filter words of a run, and how it goes.
 struct AnalysisOptions {
     uint32_t eventMask = 0;
     uint32_t channelMask = 0;
