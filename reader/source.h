@@ -63,10 +63,17 @@ public:
     virtual bool keep(CMidiEvent& event) { return consume(event); }
 };
 
-// The kind of a source whose name says none, from its first bytes: "MThd" a
-// MIDI file, F0 a SysEx bank, a RIFF "RMID" wrapper the MIDI file in its
-// "data" chunk (`dataOffset` and `dataLength` say where it lies). Other
-// content stays FileKind::Other.
+// The kind a source's first bytes promise: "MThd" a MIDI file, F0 a SysEx
+// bank, a RIFF "RMID" wrapper a MIDI file (whether the wrapper holds one,
+// only its chunks tell). The first 12 bytes tell every kind; other content is
+// FileKind::Other.
+inline constexpr size_t FileKindHeadBytes = 12;
+FileKind fileKindFromHead(std::span<const uint8_t> head);
+
+// The kind of a source whose name says none, from its bytes: the kind its
+// head promises, a RIFF "RMID" wrapper the MIDI file in its "data" chunk
+// (`dataOffset` and `dataLength` say where it lies). A wrapper without one
+// and other content stay FileKind::Other.
 FileKind fileKindFromContent(std::span<const uint8_t> bytes, size_t& dataOffset, size_t& dataLength);
 
 // How the end of the file cut a source short: a declared length (a chunk's, a

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 
 #include "core/text.h"
 #include "events/channel_events.h"
@@ -151,26 +153,29 @@ TEST(Reader, KindOfANameWithoutOneComesFromTheFirstBytes) {
         const char* name;
         Bytes bytes;
         FileKind kind;
+        FileKind promised;  // by the first bytes alone, as the catalog asks before it reads a file
         size_t offset, length;
     } cases[] = {
-        {"plain MIDI", smf, FileKind::Midi, 0, smf.size()},
-        {"SysEx", {0xF0, 0x7E, 0xF7}, FileKind::SysExBank, 0, 3},
-        {"text", {'M', 'T', 'h'}, FileKind::Other, 0, 3},
-        {"empty", {}, FileKind::Other, 0, 0},
-        {"RMID", riff({}, smf, static_cast<uint32_t>(smf.size())), FileKind::Midi, 20, smf.size()},
-        {"RMID after INFO", riff(info, smf, static_cast<uint32_t>(smf.size())), FileKind::Midi, 32, smf.size()},
+        {"plain MIDI", smf, FileKind::Midi, FileKind::Midi, 0, smf.size()},
+        {"SysEx", {0xF0, 0x7E, 0xF7}, FileKind::SysExBank, FileKind::SysExBank, 0, 3},
+        {"text", {'M', 'T', 'h'}, FileKind::Other, FileKind::Other, 0, 3},
+        {"empty", {}, FileKind::Other, FileKind::Other, 0, 0},
+        {"RMID", riff({}, smf, static_cast<uint32_t>(smf.size())), FileKind::Midi, FileKind::Midi, 20, smf.size()},
+        {"RMID after INFO", riff(info, smf, static_cast<uint32_t>(smf.size())), FileKind::Midi, FileKind::Midi, 32, smf.size()},
         // A data chunk longer than the file holds: what is there.
-        {"RMID cut short", riff({}, smf, 0xFFFFFFF0u), FileKind::Midi, 20, smf.size()},
-        {"RIFF WAVE", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, FileKind::Other, 0, 12},
+        {"RMID cut short", riff({}, smf, 0xFFFFFFF0u), FileKind::Midi, FileKind::Midi, 20, smf.size()},
+        {"RIFF WAVE", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, FileKind::Other, FileKind::Other, 0, 12},
         // A chunk that claims more than the file holds ends the search.
         {"RMID without data", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'X', 'X', 'X', 'X', 0xFF, 0xFF, 0xFF, 0x7F},
-         FileKind::Other, 0, 20},
+         FileKind::Other, FileKind::Midi, 0, 20},
     };
     for (const Case& c : cases) {
         size_t offset = 99, length = 99;
         EXPECT_EQ(fileKindFromContent(c.bytes, offset, length), c.kind) << c.name;
         EXPECT_EQ(offset, c.offset) << c.name;
         EXPECT_EQ(length, c.length) << c.name;
+        std::span<const uint8_t> head(c.bytes.data(), std::min(c.bytes.size(), FileKindHeadBytes));
+        EXPECT_EQ(fileKindFromHead(head), c.promised) << c.name;
     }
     // The MIDI file inside a wrapper reads as if it stood alone; a .mid name keeps its kind.
     auto wrapped = parse(riff(info, smf, static_cast<uint32_t>(smf.size())), "song.rmi");
