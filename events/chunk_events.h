@@ -18,6 +18,8 @@ public:
     static constexpr EventKind Kind = EventKind::MThd;
     using CChunkEvent::CChunkEvent;
 
+    // The format field as it stands (0, 1, 2 or any other).
+    int32_t format() const { return byteAt(8) * 256 + byteAt(9); }
     // 4 for format 0, 5 for format 1, -1 for any other format value.
     int16_t formatCode() const;
     int32_t numberOfTracks() const { return byteAt(10) * 256 + byteAt(11); }
