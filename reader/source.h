@@ -18,6 +18,7 @@
 #include "core/event.h"
 #include "core/file_bytes.h"
 #include "core/source_context.h"
+#include "events/chunk_events.h"
 
 namespace seqlens {
 
@@ -92,13 +93,6 @@ struct SourceTruncation {
 
 // One line: "truncated: Track 2, meta event 01 at offset 0x01f4 declares 300 bytes, the file holds 12".
 std::string truncationText(const SourceTruncation& cut);
-
-// The format of a MIDI file's header as SourceLayout::smfFormatCode codes it.
-namespace SmfFormatCode {
-inline constexpr int16_t Format0 = 4;
-inline constexpr int16_t Format1 = 5;
-inline constexpr int16_t Other = -1;  // format 2 and above, a SysEx bank, no header
-}  // namespace SmfFormatCode
 
 // What the reading finds of the file's layout; the reader's own, kept with
 // the source for the summary and the writers.
