@@ -99,6 +99,17 @@ private:
     Bytes out_;
 };
 
+// A format 0 file, PPQN 96, with the given events (each with delta time 0) and End of Track.
+inline Bytes fileOf(const std::vector<Bytes>& events) {
+    Bytes track;
+    for (const Bytes& event : events) {
+        track.push_back(0x00);
+        track.insert(track.end(), event.begin(), event.end());
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return SmfBuilder(0, 1, 96).chunk("MTrk", track).bytes();
+}
+
 // A RIFF "RMID" wrapper around `smf`: the MIDI file in its "data" chunk,
 // 20 bytes into the file (RIFF, size, RMID, data, size).
 inline Bytes rmid(const Bytes& smf) {
