@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,6 +34,7 @@
 #include "cli/filter_options.h"
 #include "core/event_kinds.h"
 #include "core/text.h"
+#include "reader/source.h"
 
 namespace seqlens {
 namespace {
@@ -134,17 +135,16 @@ bool hasKnownExtension(const fs::path& path) {
 }
 
 // A file without a telling extension is taken when its first bytes are those
-// of a MIDI file, a SysEx bank or a RIFF-wrapped MIDI file.
+// the reader takes for a kind (a MIDI file, a SysEx bank, a RIFF-wrapped MIDI
+// file). Opened without waiting, also a FIFO without a writer.
 bool hasKnownContent(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    unsigned char head[12] = {};
+    uint8_t head[FileKindHeadBytes] = {};
     ssize_t got = ::read(fd, head, sizeof head);
     ::close(fd);
     size_t n = got > 0 ? static_cast<size_t>(got) : 0;
-    if (n >= 4 && std::memcmp(head, "MThd", 4) == 0) return true;
-    if (n >= 1 && head[0] == 0xF0) return true;
-    return n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
+    return fileKindFromHead(std::span<const uint8_t>(head, n)) != FileKind::Other;
 }
 
 // The file the rows go to, as the walk must know it.

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "events/channel_events.h"
+#include "events/chunk_events.h"
 #include "events/meta_events.h"
 #include "reader/source.h"
 #include "render/summary.h"
@@ -142,8 +143,9 @@ public:
 
     bool consume(CMidiEvent& event) override {
         if (events_++ == 0 && event.kind() == EventKind::MThd) {
-            format_ = event.byteAt(8) * 256 + event.byteAt(9);
-            division_ = static_cast<uint32_t>(event.byteAt(12) * 256 + event.byteAt(13));
+            const auto& header = static_cast<const CMThdEvent&>(event);
+            format_ = header.format();
+            division_ = static_cast<uint32_t>(header.division());
         }
         clock(event);
         see(event);

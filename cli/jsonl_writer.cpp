@@ -265,7 +265,7 @@ void EventFields::fields(const CMidiEvent& e) {
         json_.text("chunk", std::string_view(reinterpret_cast<const char*>(e.data()), e.length() < 4 ? 0 : 4));
         if (e.kind() == EventKind::MThd) {
             const auto& header = static_cast<const CMThdEvent&>(e);
-            json_.number("format", e.byteAt(8) * 256 + e.byteAt(9));
+            json_.number("format", header.format());
             json_.number("tracks", header.numberOfTracks());
             json_.number("division", header.division());
         }

@@ -5,17 +5,17 @@
 
 namespace seqlens {
 
-int16_t CMThdEvent::formatCode() const {
-    switch (byteAt(9)) {
-        case 0: return 4;
-        case 1: return 5;
-        default: return -1;
+int16_t CMThdEvent::formatCodeOf(uint8_t formatLowByte) {
+    switch (formatLowByte) {
+        case 0: return SmfFormatCode::Format0;
+        case 1: return SmfFormatCode::Format1;
+        default: return SmfFormatCode::Other;
     }
 }
 
 void CMThdEvent::buildLine(SourceContext&, std::string& line) {
     int16_t code = formatCode();
-    const char* smf = code == 4 ? "SMF0" : code == 5 ? "SMF1" : "SMF ?";
+    const char* smf = code == SmfFormatCode::Format0 ? "SMF0" : code == SmfFormatCode::Format1 ? "SMF1" : "SMF ?";
     int32_t tracks = numberOfTracks();
     // An SMPTE division has frames per second and ticks per frame, no PPQN.
     TimeBase base = TimeBase::fromDivision(byteAt(12), byteAt(13));

@@ -12,14 +12,25 @@ public:
     using CMidiEvent::CMidiEvent;
 };
 
+// The format of a MIDI file's header as its event and SourceLayout::smfFormatCode code it.
+namespace SmfFormatCode {
+inline constexpr int16_t Format0 = 4;
+inline constexpr int16_t Format1 = 5;
+inline constexpr int16_t Other = -1;  // format 2 and above, a SysEx bank, no header
+}  // namespace SmfFormatCode
+
 // The 14 header bytes: "MThd", length, format, tracks, division.
 class CMThdEvent : public CChunkEvent {
 public:
     static constexpr EventKind Kind = EventKind::MThd;
     using CChunkEvent::CChunkEvent;
 
-    // 4 for format 0, 5 for format 1, -1 for any other format value.
-    int16_t formatCode() const;
+    // The format field as it stands (0, 1, 2 or any other).
+    int32_t format() const { return byteAt(8) * 256 + byteAt(9); }
+    // The SmfFormatCode of the format field, told from its low byte (9 of
+    // the header) alone: Format0, Format1, or Other for any other value.
+    static int16_t formatCodeOf(uint8_t formatLowByte);
+    int16_t formatCode() const { return formatCodeOf(byteAt(9)); }
     int32_t numberOfTracks() const { return byteAt(10) * 256 + byteAt(11); }
     int32_t division() const { return byteAt(12) * 256 + byteAt(13); }
 

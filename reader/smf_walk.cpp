@@ -156,8 +156,7 @@ int16_t CMidiSource::Reader::readSmf() {
     pos_ = 14;
     statusInFile_ = true;
     add<CMThdEvent>(0);
-    int16_t& format = src_.layout_.smfFormatCode;  // from byte 9 alone: byte 8 is not looked at
-    format = file_[9] == 0 ? SmfFormatCode::Format0 : file_[9] == 1 ? SmfFormatCode::Format1 : SmfFormatCode::Other;
+    src_.layout_.smfFormatCode = CMThdEvent::formatCodeOf(file_[9]);
     ctx_.numberOfTracks = static_cast<int16_t>(file_[10] * 256 + file_[11]);
     ctx_.timeBase = TimeBase::fromDivision(file_[12], file_[13]);
     if (ctx_.timeBase.smpte()) {

@@ -18,6 +18,7 @@
 #include "core/event.h"
 #include "core/file_bytes.h"
 #include "core/source_context.h"
+#include "events/chunk_events.h"
 
 namespace seqlens {
 
@@ -63,10 +64,17 @@ public:
     virtual bool keep(CMidiEvent& event) { return consume(event); }
 };
 
-// The kind of a source whose name says none, from its first bytes: "MThd" a
-// MIDI file, F0 a SysEx bank, a RIFF "RMID" wrapper the MIDI file in its
-// "data" chunk (`dataOffset` and `dataLength` say where it lies). Other
-// content stays FileKind::Other.
+// The kind a source's first bytes promise: "MThd" a MIDI file, F0 a SysEx
+// bank, a RIFF "RMID" wrapper a MIDI file (whether the wrapper holds one,
+// only its chunks tell). The first 12 bytes tell every kind; other content is
+// FileKind::Other.
+inline constexpr size_t FileKindHeadBytes = 12;
+FileKind fileKindFromHead(std::span<const uint8_t> head);
+
+// The kind of a source whose name says none, from its bytes: the kind its
+// head promises, a RIFF "RMID" wrapper the MIDI file in its "data" chunk
+// (`dataOffset` and `dataLength` say where it lies). A wrapper without one
+// and other content stay FileKind::Other.
 FileKind fileKindFromContent(std::span<const uint8_t> bytes, size_t& dataOffset, size_t& dataLength);
 
 // How the end of the file cut a source short: a declared length (a chunk's, a
@@ -85,13 +93,6 @@ struct SourceTruncation {
 
 // One line: "truncated: Track 2, meta event 01 at offset 0x01f4 declares 300 bytes, the file holds 12".
 std::string truncationText(const SourceTruncation& cut);
-
-// The format of a MIDI file's header as SourceLayout::smfFormatCode codes it.
-namespace SmfFormatCode {
-inline constexpr int16_t Format0 = 4;
-inline constexpr int16_t Format1 = 5;
-inline constexpr int16_t Other = -1;  // format 2 and above, a SysEx bank, no header
-}  // namespace SmfFormatCode
 
 // What the reading finds of the file's layout; the reader's own, kept with
 // the source for the summary and the writers.

@@ -21,15 +21,28 @@ FileKind fileKindOf(const std::string& path) {
     return FileKind::Other;
 }
 
+namespace {
+
+bool startsWith(std::span<const uint8_t> bytes, size_t at, const char* id) {
+    return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, id, 4) == 0;
+}
+
+bool isRiffWrapper(std::span<const uint8_t> bytes) {
+    return startsWith(bytes, 0, "RIFF") && startsWith(bytes, 8, "RMID");
+}
+
+}  // namespace
+
+FileKind fileKindFromHead(std::span<const uint8_t> head) {
+    if (startsWith(head, 0, "MThd")) return FileKind::Midi;
+    if (!head.empty() && head[0] == 0xF0) return FileKind::SysExBank;
+    return isRiffWrapper(head) ? FileKind::Midi : FileKind::Other;
+}
+
 FileKind fileKindFromContent(std::span<const uint8_t> bytes, size_t& dataOffset, size_t& dataLength) {
     dataOffset = 0;
     dataLength = bytes.size();
-    auto startsWith = [&](size_t at, const char* id) {
-        return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, id, 4) == 0;
-    };
-    if (startsWith(0, "MThd")) return FileKind::Midi;
-    if (!bytes.empty() && bytes[0] == 0xF0) return FileKind::SysExBank;
-    if (!startsWith(0, "RIFF") || !startsWith(8, "RMID")) return FileKind::Other;
+    if (!isRiffWrapper(bytes)) return fileKindFromHead(bytes);
     // RIFF chunks: ID, little-endian length, content padded to an even length.
     size_t at = 12;
     while (at <= bytes.size() && bytes.size() - at >= 8) {
@@ -37,7 +50,7 @@ FileKind fileKindFromContent(std::span<const uint8_t> bytes, size_t& dataOffset,
                         size_t{bytes[at + 7]} << 24;
         size_t content = at + 8;
         size_t held = std::min(length, bytes.size() - content);
-        if (startsWith(at, "data")) {
+        if (startsWith(bytes, at, "data")) {
             dataOffset = content;
             dataLength = held;
             return FileKind::Midi;

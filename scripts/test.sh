@@ -6,11 +6,16 @@
 # (tests/package_test.sh; with SEQLENS_TEST_INSTALL=1, as CI sets it, they are
 # also installed and removed again: only on a throwaway machine); then builds
 # and runs the tests once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/test-sanitized.sh, build-asan).
-# SEQLENS_SKIP_SANITIZED=1 leaves the last pass out. In a fresh clone on two
-# cores both builds took 8.5 minutes (2026-12-15), the corpus sweep under the
-# sanitizers another half minute, the packages and their checks about a
-# minute and a half more.
+# UndefinedBehaviorSanitizer (scripts/test-sanitized.sh, build-asan), and
+# once more with ThreadSanitizer, the threaded output pass's tests twice more
+# (scripts/test-tsan.sh, build-tsan).
+# SEQLENS_SKIP_SANITIZED=1 leaves the AddressSanitizer pass out,
+# SEQLENS_SKIP_TSAN=1 the ThreadSanitizer pass. In a fresh clone on two
+# cores the first two builds took 8.5 minutes (2026-12-15), the corpus sweep
+# under the sanitizers another half minute, the packages and their checks
+# about a minute and a half more; the ThreadSanitizer pass takes about
+# 3 minutes of building and 4 to 6 of tests (bench/README.md,
+# "ThreadSanitizer over the tests", 2026-12-18).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,4 +28,7 @@ bash scripts/package.sh build-test
 bash tests/package_test.sh build-test
 if [ "${SEQLENS_SKIP_SANITIZED:-0}" != 1 ]; then
     bash scripts/test-sanitized.sh build-asan
+fi
+if [ "${SEQLENS_SKIP_TSAN:-0}" != 1 ]; then
+    bash scripts/test-tsan.sh build-tsan 2
 fi

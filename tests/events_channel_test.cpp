@@ -10,17 +10,6 @@ namespace {
 
 constexpr uint32_t ChannelAndSystem = Category::ChannelGroup | Category::System;
 
-// A format 0 file, PPQN 96, with the given events (each with delta time 0) and End of Track.
-Bytes fileOf(std::initializer_list<Bytes> events) {
-    Bytes track;
-    for (const Bytes& event : events) {
-        track.push_back(0x00);
-        track.insert(track.end(), event.begin(), event.end());
-    }
-    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    return SmfBuilder(0, 1, 96).chunk("MTrk", track).bytes();
-}
-
 TEST(NoteName, NamesTheOctaveFromMinusTwoAndKeepsThreeColumns) {
     const struct {
         int note;

@@ -14,17 +14,6 @@
 namespace seqlens::test {
 namespace {
 
-// A format 0 file, PPQN 96, with the given events (each with delta time 0) and End of Track.
-Bytes fileOf(const std::vector<Bytes>& events) {
-    Bytes track;
-    for (const Bytes& event : events) {
-        track.push_back(0x00);
-        track.insert(track.end(), event.begin(), event.end());
-    }
-    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    return SmfBuilder(0, 1, 96).chunk("MTrk", track).bytes();
-}
-
 constexpr uint32_t ChannelMessages = Category::ChannelGroup;
 
 TEST(BuiltInGeneralMidi, IsOneDefinitionWithTheBuiltInPath) {

@@ -492,18 +492,22 @@ struct JobsRun {
 };
 
 // A one-shot run with `jobs` threads and blocks of `blockEvents` events, of
-// `bytes`, or of the file `name` when there are none.
+// `bytes`, or of the file `name` when there are none; with `effects` that
+// effect definition in use. JSON lines are cut in the pass's own blocks
+// (ParallelPass::BlockEvents): only the text protocol takes a block size.
 JobsRun runJobs(const std::string& name, const Bytes& bytes, AnalysisOptions options, unsigned jobs,
-            size_t blockEvents) {
+                size_t blockEvents, const EffectDefinitionFile* effects = nullptr, Format format = Format::Text) {
     MessageLog log;
     AnalysisEnvironment env;
     env.sink = &log;
+    env.effects = effects;
     CMidiSource source = bytes.empty() ? CMidiSource(name, env, SourceUse::OneShot)
                                        : CMidiSource(name, bytes, env, SourceUse::OneShot);
     ProtocolText out;
     options.jobs = jobs;
     JobsRun run;
-    run.complete = detail::runAnalysisInBlocks(source, out, options, blockEvents);
+    run.complete = format == Format::Text ? detail::runAnalysisInBlocks(source, out, options, blockEvents)
+                                          : runFormat(source, out, options, format);
     run.protocol = out.text;
     run.messages = log.messages;
     return run;
@@ -652,6 +656,59 @@ TEST(ParallelPass, CorpusWithEightJobs) {
             EXPECT_EQ(many.messages, one.messages) << path;
         }
     }
+}
+
+// The threaded pass under load: the run scripts/test-tsan.sh repeats under
+// ThreadSanitizer. The fixture whose blocks end inside effect settings and
+// parameter gathering, a generated file of many blocks and every corpus file
+// (also with an effect definition in use, as the SysEx lines then read it),
+// each formatted again and again with 8 jobs and blocks of a few events, every
+// run the bytes and messages of one job; the generated file also as JSON lines.
+TEST(ParallelPassStress, EveryFileAgainAndAgainWithEightJobs) {
+    constexpr int Rounds = 3;
+    MessageLog setup;
+    EffectDefinitionFile effects;
+    ASSERT_TRUE(effects.readModelList((fs::path(SEQLENS_SOURCE_DIR) / "fuzz" / "effects.4xg").string(), setup));
+    ASSERT_TRUE(effects.loadModel(0, setup));
+    // The most lines a run of one job gave: the corpus files' blocks did split.
+    size_t mostLines = 0;
+    auto stress = [&](const std::string& name, const Bytes& bytes, const AnalysisOptions& options,
+                      std::initializer_list<size_t> blockSizes, const EffectDefinitionFile* definition,
+                      Format format = Format::Text) {
+        const JobsRun one = runJobs(name, bytes, options, 1, ParallelPass::BlockEvents, definition, format);
+        ASSERT_TRUE(one.complete) << name;
+        const auto lines = std::count(one.protocol.begin(), one.protocol.end(), '\n');
+        mostLines = std::max(mostLines, static_cast<size_t>(lines));
+        for (size_t blockEvents : blockSizes) {
+            for (int round = 0; round < Rounds; ++round) {
+                const JobsRun many = runJobs(name, bytes, options, 8, blockEvents, definition, format);
+                EXPECT_TRUE(many.complete) << name;
+                EXPECT_EQ(many.protocol, one.protocol) << name << ", blocks of " << blockEvents << ", round " << round;
+                EXPECT_EQ(many.messages, one.messages) << name << ", blocks of " << blockEvents << ", round " << round;
+            }
+        }
+    };
+    const AnalysisOptions full = fullProtocolOptions();
+    const AnalysisOptions hex = withHex(fullProtocolOptions());
+    const Bytes fixture = listOrderFixture(true);
+    const bench::GeneratedFile generated = bench::generateSmf(3000, 6);
+    ASSERT_GT(generated.events, 4 * ParallelPass::BlockEvents);
+    for (const AnalysisOptions& options : {full, hex}) {
+        stress("order.mid", fixture, options, {1, 2, 3}, nullptr);
+        stress("order.mid", fixture, options, {1, 3}, &effects);
+        stress("large.mid", generated.bytes, options, {7, 64, 1000}, nullptr);
+    }
+    stress("large.mid", generated.bytes, full, {ParallelPass::BlockEvents}, nullptr, Format::Json);
+
+    const auto files = corpusFiles();
+    if (files.empty()) GTEST_SKIP() << "no corpus: only the fixture and the generated file were formatted";
+    mostLines = 0;
+    for (const fs::path& path : files) {
+        for (const AnalysisOptions& options : {full, hex}) stress(path.string(), {}, options, {5, 64}, nullptr);
+        stress(path.string(), {}, full, {16}, &effects);
+    }
+    // Some corpus file ran through many blocks.
+    EXPECT_GT(mostLines, 20u * 64u);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 
 #include "core/text.h"
 #include "events/channel_events.h"
@@ -134,46 +136,38 @@ TEST(Reader, FileKindComesFromTheExtensionInSmallLetters) {
 
 TEST(Reader, KindOfANameWithoutOneComesFromTheFirstBytes) {
     Bytes smf = SmfBuilder(0, 1, 96).track(Track().ev(0, {0x90, 60, 1}).end()).bytes();
-    // RIFF, length, RMID, then a chunk to step over (odd length: one pad byte), then data.
-    auto riff = [](const Bytes& before, const Bytes& data, uint32_t declared) {
-        Bytes body = {'R', 'M', 'I', 'D'};
-        body.insert(body.end(), before.begin(), before.end());
-        body.insert(body.end(), {'d', 'a', 't', 'a'});
-        for (int i = 0; i < 4; ++i) body.push_back(static_cast<uint8_t>(declared >> (8 * i)));
-        body.insert(body.end(), data.begin(), data.end());
-        Bytes file = {'R', 'I', 'F', 'F'};
-        for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(body.size() >> (8 * i)));
-        file.insert(file.end(), body.begin(), body.end());
-        return file;
-    };
+    // A chunk to step over before the data (odd length: one pad byte).
     Bytes info = {'I', 'N', 'F', 'O', 3, 0, 0, 0, 'a', 'b', 'c', 0};
     struct Case {
         const char* name;
         Bytes bytes;
         FileKind kind;
+        FileKind promised;  // by the first bytes alone, as the catalog asks before it reads a file
         size_t offset, length;
     } cases[] = {
-        {"plain MIDI", smf, FileKind::Midi, 0, smf.size()},
-        {"SysEx", {0xF0, 0x7E, 0xF7}, FileKind::SysExBank, 0, 3},
-        {"text", {'M', 'T', 'h'}, FileKind::Other, 0, 3},
-        {"empty", {}, FileKind::Other, 0, 0},
-        {"RMID", riff({}, smf, static_cast<uint32_t>(smf.size())), FileKind::Midi, 20, smf.size()},
-        {"RMID after INFO", riff(info, smf, static_cast<uint32_t>(smf.size())), FileKind::Midi, 32, smf.size()},
+        {"plain MIDI", smf, FileKind::Midi, FileKind::Midi, 0, smf.size()},
+        {"SysEx", {0xF0, 0x7E, 0xF7}, FileKind::SysExBank, FileKind::SysExBank, 0, 3},
+        {"text", {'M', 'T', 'h'}, FileKind::Other, FileKind::Other, 0, 3},
+        {"empty", {}, FileKind::Other, FileKind::Other, 0, 0},
+        {"RMID", rmid(smf), FileKind::Midi, FileKind::Midi, 20, smf.size()},
+        {"RMID after INFO", rmid(smf, info), FileKind::Midi, FileKind::Midi, 32, smf.size()},
         // A data chunk longer than the file holds: what is there.
-        {"RMID cut short", riff({}, smf, 0xFFFFFFF0u), FileKind::Midi, 20, smf.size()},
-        {"RIFF WAVE", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, FileKind::Other, 0, 12},
+        {"RMID cut short", rmid(smf, {}, 0xFFFFFFF0u), FileKind::Midi, FileKind::Midi, 20, smf.size()},
+        {"RIFF WAVE", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, FileKind::Other, FileKind::Other, 0, 12},
         // A chunk that claims more than the file holds ends the search.
         {"RMID without data", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'X', 'X', 'X', 'X', 0xFF, 0xFF, 0xFF, 0x7F},
-         FileKind::Other, 0, 20},
+         FileKind::Other, FileKind::Midi, 0, 20},
     };
     for (const Case& c : cases) {
         size_t offset = 99, length = 99;
         EXPECT_EQ(fileKindFromContent(c.bytes, offset, length), c.kind) << c.name;
         EXPECT_EQ(offset, c.offset) << c.name;
         EXPECT_EQ(length, c.length) << c.name;
+        std::span<const uint8_t> head(c.bytes.data(), std::min(c.bytes.size(), FileKindHeadBytes));
+        EXPECT_EQ(fileKindFromHead(head), c.promised) << c.name;
     }
     // The MIDI file inside a wrapper reads as if it stood alone; a .mid name keeps its kind.
-    auto wrapped = parse(riff(info, smf, static_cast<uint32_t>(smf.size())), "song.rmi");
+    auto wrapped = parse(rmid(smf, info), "song.rmi");
     EXPECT_EQ(wrapped->readError(), ReadError::Ok);
     EXPECT_EQ(wrapped->eventCount(), 4u);
     EXPECT_EQ(wrapped->layout().dataOffset, 32u);

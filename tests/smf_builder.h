@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,11 +100,27 @@ private:
     Bytes out_;
 };
 
-// A RIFF "RMID" wrapper around `smf`: the MIDI file in its "data" chunk,
-// 20 bytes into the file (RIFF, size, RMID, data, size).
-inline Bytes rmid(const Bytes& smf) {
-    Bytes inner = {'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
-    for (int i = 0; i < 4; ++i) inner.push_back(static_cast<uint8_t>(smf.size() >> (8 * i)));
+// A format 0 file, PPQN 96, with the given events (each with delta time 0) and End of Track.
+inline Bytes fileOf(const std::vector<Bytes>& events) {
+    Bytes track;
+    for (const Bytes& event : events) {
+        track.push_back(0x00);
+        track.insert(track.end(), event.begin(), event.end());
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return SmfBuilder(0, 1, 96).chunk("MTrk", track).bytes();
+}
+
+// A RIFF "RMID" wrapper around `smf`: the MIDI file in its "data" chunk, 20
+// bytes into the file (RIFF, size, RMID, data, size), or further on after the
+// chunks `before`; the data chunk's length field says `declared` where given,
+// else the size of `smf`.
+inline Bytes rmid(const Bytes& smf, const Bytes& before = {}, std::optional<uint32_t> declared = std::nullopt) {
+    Bytes inner = {'R', 'M', 'I', 'D'};
+    inner.insert(inner.end(), before.begin(), before.end());
+    inner.insert(inner.end(), {'d', 'a', 't', 'a'});
+    const uint32_t length = declared ? *declared : static_cast<uint32_t>(smf.size());
+    for (int i = 0; i < 4; ++i) inner.push_back(static_cast<uint8_t>(length >> (8 * i)));
     inner.insert(inner.end(), smf.begin(), smf.end());
     Bytes file = {'R', 'I', 'F', 'F'};
     for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(inner.size() >> (8 * i)));
