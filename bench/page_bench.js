@@ -58,7 +58,7 @@ async function main() {
   const lines = await page.evaluate(() => window.seqlensView.lines.count);
   const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
   console.log(`page, ${fs.statSync(file).size} bytes, ${lines} lines: first lines after ${median(first).toFixed(0)} ms, ` +
-              `all lines after ${median(all).toFixed(0)} ms (medians of ${runs}; from the worker's request on)`);
+              `all lines after ${median(all).toFixed(0)} ms (medians of ${runs}; from the file handed to the page on)`);
   await context.close();
   server.close();
   fs.rmSync(work, { recursive: true, force: true });

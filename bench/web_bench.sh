@@ -3,9 +3,14 @@
 # (BUILD_WEB/seqlens-cli.js) and the native seqlens-cli write the full protocol
 # of the large generated file through a protocol file (--clear -o FILE),
 # taking turns, RUNS times each (default 3); medians of wall and CPU time and
-# peak memory. Then, when the page's test packages are installed (ctest -R
-# web_test_packages), the page's time from a file given to its input to its
-# first protocol lines, for a 1 MB file, in headless Chromium.
+# peak memory, and the ratios of both times. The native tool runs twice: as
+# it comes (its lines built on every core, --jobs) and with --jobs 1 (one
+# formatting thread and its writing thread), since the WebAssembly build has
+# one thread. Run it pinned to the two cores the figures stand for
+# (taskset -c X,Y bench/web_bench.sh ...). Then, when the page's test
+# packages are installed (ctest -R web_test_packages), the page's time from a
+# file given to its input to its first protocol lines, for a 1 MB file, in
+# headless Chromium.
 #
 #   bench/web_bench.sh [BUILD_DIR (default build)] [WEB_BUILD (default BUILD_DIR/web)] [RUNS]
 set -euo pipefail
@@ -36,14 +41,19 @@ median() { tr ' ' '\n' <<< "$1" | grep -v '^$' | sort -g | awk '{v[NR]=$1} END {
 echo "file: $file, $(stat -c %s "$file") bytes, $(cat "$file.events") events; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 0; i < runs; i++)); do
     measure native "$build/seqlens-cli" --clear -o "$out/protocol.txt" "$file"
+    measure native-jobs-1 "$build/seqlens-cli" --jobs 1 --clear -o "$out/protocol.txt" "$file"
     measure wasm node "$web/seqlens-cli.js" --clear -o "$out/protocol.txt" "$file"
 done
 rm -f "$out"/protocol.txt
 printf '| %-28s | %9s | %9s | %14s |\n' build "wall (s)" "CPU (s)" "peak memory kB"
-for key in native wasm; do
+for key in native native-jobs-1 wasm; do
     printf '| %-28s | %9s | %9s | %14s |\n' "$key" "$(median "${walls[$key]}")" "$(median "${cpus[$key]}")" "$(median "${peaks[$key]}")"
 done
-echo "wasm / native wall: $(awk -v w="$(median "${walls[wasm]}")" -v n="$(median "${walls[native]}")" 'BEGIN {printf "%.2f", w / n}')"
+ratio() { awk -v w="$1" -v n="$2" 'BEGIN {printf "%.2f", w / n}'; }
+for key in native native-jobs-1; do
+    echo "wasm / $key: wall $(ratio "$(median "${walls[wasm]}")" "$(median "${walls[$key]}")")," \
+         "CPU $(ratio "$(median "${cpus[wasm]}")" "$(median "${cpus[$key]}")")"
+done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 if [ -d "$web/tests/node_modules/playwright-core" ] && [ -x /usr/bin/chromium ]; then

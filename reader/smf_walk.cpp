@@ -170,18 +170,30 @@ int16_t CMidiSource::Reader::readSmf() {
     add<CMTrkEvent>(p);
     chunkBegins(p, ChunkId::MTrk);
 
-    uint8_t lastStatus = 0;
-    uint8_t runningStatus = 0;
-    while (!atEnd() && !endOfReading_ && progressGoesOn()) {
+    // The events are read a stretch at a time: a WebAssembly engine
+    // (V8, SpiderMonkey) moves a function to its optimizing compiler between
+    // calls only, and a loop over the whole file would run to its end in the
+    // code of the first, quick compile.
+    Statuses statuses;
+    while (readEvents(statuses, EventsPerCall)) {
+    }
+    return error_;
+}
+
+bool CMidiSource::Reader::readEvents(Statuses& statuses, unsigned count) {
+    uint8_t& lastStatus = statuses.last;
+    uint8_t& runningStatus = statuses.running;
+    for (; count > 0; --count) {
+        if (atEnd() || endOfReading_ || !progressGoesOn()) return false;
         size_t eventAt = pos_;
-        if (!deltaTime()) break;
-        p = static_cast<uint32_t>(pos_);
+        if (!deltaTime()) return false;
+        uint32_t p = static_cast<uint32_t>(pos_);
         // Running status carries across tracks, meta events and SysEx.
         if (lastStatus < 0xF0) runningStatus = lastStatus;
         uint8_t b = 0;
         if (!next(b)) {
             recordTruncation("event", eventAt);  // a delta time and nothing after it
-            break;
+            return false;
         }
         uint8_t status = b;
         if (b & 0x80) {
@@ -195,15 +207,14 @@ int16_t CMidiSource::Reader::readSmf() {
         startItem(status);
         if (status < 0x80) {
             error_ = ReadError::CorruptSource;
-            break;
+            return false;
         }
         dispatch(p, status);
-        if (!handStepToConsumer()) break;
-        if (stop_) break;
+        if (!handStepToConsumer()) return false;
+        if (stop_) return false;
     }
-    return error_;
+    return true;
 }
-
 
 void CMidiSource::Reader::chunkBegins(size_t at, ChunkId id) {
     chunkNumber_ = ctx_.summary.chunkCount;

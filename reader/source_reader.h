@@ -88,6 +88,16 @@ private:
     VarLen varLen(bool keep);
     // The delta time before an event; false when reading ends at it.
     bool deltaTime();
+    // The status of the last event and the running status, from one stretch
+    // of events to the next.
+    struct Statuses {
+        uint8_t last = 0;
+        uint8_t running = 0;
+    };
+    static constexpr unsigned EventsPerCall = 1u << 16;
+    // Reads up to `count` events of the tracks; false when the reading ends
+    // (the file's end, an error, a stop). Kept a function of its own (see readSmf).
+    [[gnu::noinline]] bool readEvents(Statuses& statuses, unsigned count);
     // Tells the progress callback how far reading is, every ProgressStep
     // bytes; false when it asks to stop (the source is then marked cancelled).
     // A one-shot reading leaves that to the output pass, which tells it per event.

@@ -38,7 +38,13 @@ if [ "$node_major" -lt 18 ]; then
   dpkg -s nodejs >/dev/null 2>&1 || web+=(nodejs)
   dpkg -s npm >/dev/null 2>&1 || web+=(npm)
 elif ! command -v npm >/dev/null; then
-  echo "install-deps.sh: node $node_major has no npm beside it: install the npm of that node (the browser tests need it)" >&2
+  # Debian's own nodejs comes without npm (a node of other packagers brings its own).
+  if dpkg -S "$(readlink -f "$(command -v node)")" 2>/dev/null | grep -q '^nodejs:' &&
+     ! dpkg -L nodejs 2>/dev/null | grep -q '/bin/npm$'; then
+    web+=(npm)
+  else
+    echo "install-deps.sh: node $node_major has no npm beside it: install the npm of that node (the browser tests need it)" >&2
+  fi
 fi
 if [ ${#web[@]} -gt 0 ]; then
   echo "Installing: ${web[*]}"

@@ -53,6 +53,26 @@ TEST(Reader, RunningStatusCarriesAcrossTracksAndHidesTheStatusByteInTheHexDump) 
     EXPECT_EQ(source->event(2).hexDump(source->context()), "<0017> 90 3c 64 \n");
 }
 
+// The reader takes the events a stretch of 65,536 at a time: the status of
+// the last event and the running status go on from one stretch to the next.
+TEST(Reader, RunningStatusCarriesOnPastEveryStretchOfEvents) {
+    constexpr size_t Notes = 3 * 65536 + 5;
+    Track track;
+    track.ev(0, {0x93, 0x3C, 0x64});
+    for (size_t i = 1; i < Notes; ++i) track.ev(1, {static_cast<uint8_t>(0x20 + i % 64), static_cast<uint8_t>(i % 2)});
+    SmfBuilder smf(0, 1, 96);
+    smf.track(track.end());
+    auto source = parse(smf.bytes());
+    ASSERT_EQ(source->readError(), ReadError::Ok);
+    ASSERT_EQ(source->eventCount(), Notes + 3);  // MThd MTrk the notes EOT
+    for (size_t i = 2; i < Notes + 2; ++i) {
+        const CMidiEvent& note = source->event(i);
+        ASSERT_EQ(note.channel(), 3) << "event " << i;
+        ASSERT_EQ(note.byteAt(0), 0x93) << "event " << i;
+        ASSERT_EQ(note.statusInFile(), i == 2) << "event " << i;
+    }
+}
+
 TEST(Reader, GathersAnRpnAfterTheControllerThatCompletesIt) {
     SmfBuilder smf(0, 1, 96);
     smf.track(Track()

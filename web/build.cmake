@@ -50,7 +50,13 @@ set(CMAKE_CXX_LINK_EXECUTABLE "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/node
 
 # Memory grows as a file needs it, up to what 32-bit WebAssembly can address;
 # the binary rides inside the .js (-sSINGLE_FILE), so one file is the module.
-set(SEQLENS_WASM_LINK -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sSINGLE_FILE=1 -O2)
+# Binaryen folds every function with one caller into that caller, whatever
+# its size: the reader's stretches of events (readEvents) would go back into
+# the function that runs once per file, and V8 and SpiderMonkey move a function
+# to their optimizing compiler only between its calls, so the whole reading
+# would run in the quick first compile's code. Only small ones are folded.
+set(SEQLENS_WASM_LINK -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sSINGLE_FILE=1 -O2
+    -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=100)
 
 # The command-line tool under node: node's own file system (-sNODERAWFS), the
 # exit status of main. Its name ends in -module; seqlens-cli.js beside it

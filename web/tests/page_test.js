@@ -2,11 +2,11 @@
 // from 127.0.0.1 by a small server of this test: a corpus file through the
 // file input, its protocol download against seqlens-cli, a filter change
 // against the command line the page names, the summary and the picture, a
-// truncated file's message, a million lines scrolled to their end, a protocol
-// too long to show offered as a download, the .ins and .4xg pickers against
-// the command line the page names, the live tab with a fake Web MIDI input and
-// its recording saved as a MIDI file, a browser without Web MIDI, and no
-// request beyond the page's origin.
+// truncated file's message, a file dropped on the page, a million lines
+// scrolled to their end, a protocol too long to show offered as a download,
+// the .ins and .4xg pickers against the command line the page names, the
+// live tab with a fake Web MIDI input and its recording saved as a MIDI file,
+// a browser without Web MIDI, and no request beyond the page's origin.
 //   node page_test.js SITE_DIR NATIVE_CLI OUT_DIR
 // The corpus is served from its own folder; without it those cases skip.
 'use strict';
@@ -245,6 +245,24 @@ async function main() {
     assert.strictEqual(native.status, 1);
     const shown = await page.textContent('#messages');
     assert.strictEqual(shown.trim(), native.err.trim());
+  });
+
+  await check('a file dropped on the page is read as one chosen through the input', async () => {
+    await page.evaluate(() => { document.body.dataset.state = ''; document.getElementById('messages').textContent = ''; });
+    const dropped = await page.evaluateHandle((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], 'dropped.mid'));
+      return transfer;
+    }, [...truncated]);
+    await page.dispatchEvent('body', 'drop', { dataTransfer: dropped });
+    await page.waitForFunction(() => document.body.dataset.state === 'shown', null, { timeout: 60000 });
+    const file = path.join(work, 'dropped.mid');
+    fs.writeFileSync(file, truncated);
+    const command = (await page.textContent('#command')).trim().split(' ');
+    assert.strictEqual(command[command.length - 1], 'dropped.mid');
+    const native = nativeRun(command.slice(1), work);
+    assert.strictEqual((await page.textContent('#messages')).trim(), native.err.trim());
+    assert.strictEqual(await shownText(page), native.out.toString('latin1'));
   });
 
   await check('index.html?file= opens a file of the same origin', async () => {
