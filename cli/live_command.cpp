@@ -345,13 +345,16 @@ bool inputWaiting(int fd) {
     return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
-// One batch: the lines and the recordings go out; false when a write failed.
+// One batch: the lines and the recordings go out; false when the lines
+// could not be written. Each recording fails on its own and says so once;
+// the other goes on.
 struct Outputs {
     LiveOutput& out;
     cli::MidiRecorder* record;
     cli::SysExRecorder* syx;
     MessageSink& sink;
     bool recordFailed = false;
+    bool syxFailed = false;
 
     bool flush(std::string& lines) {
         bool written = out.write(lines);
@@ -360,11 +363,24 @@ struct Outputs {
             sink.message(record->failure());
             recordFailed = true;
         }
-        if (syx && !recordFailed && !syx->flush()) {
+        if (syx && !syxFailed && !syx->flush()) {
             sink.message(syx->failure());
-            recordFailed = true;
+            syxFailed = true;
         }
         return written;
+    }
+    // The end of the run: what is left goes out and the recordings are
+    // finished; false when one of them could not be kept.
+    bool finish() {
+        if (record && !record->finish()) {
+            if (!recordFailed) sink.message(record->failure());
+            recordFailed = true;
+        }
+        if (syx && !syx->finish()) {
+            if (!syxFailed) sink.message(syx->failure());
+            syxFailed = true;
+        }
+        return !recordFailed && !syxFailed;
     }
 };
 
@@ -629,15 +645,7 @@ int runLiveCommand(int argc, char** argv) {
         addText(summary);
     }
     if (!writeFailed) writeFailed = !outputsOf.flush(lines);
-    bool kept = true;
-    if (record && !record->finish()) {
-        if (!outputsOf.recordFailed) sink.message(record->failure());
-        kept = false;
-    }
-    if (syx && !syx->finish()) {
-        if (!outputsOf.recordFailed) sink.message(syx->failure());
-        kept = false;
-    }
+    bool kept = outputsOf.finish();
     if (fd != STDIN_FILENO) ::close(fd);
     if (writeFailed) {
         sink.message(out.failure());
@@ -652,7 +660,7 @@ int runLiveCommand(int argc, char** argv) {
         sink.message(gone);
         return 1;
     }
-    return kept && !outputsOf.recordFailed ? 0 : 2;
+    return kept ? 0 : 2;
 }
 
 }  // namespace seqlens
