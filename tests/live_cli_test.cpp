@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -235,6 +236,101 @@ TEST(LiveCli, ARecordingIsAWholeFileWhileTheRunGoesOn) {
     CMidiSource done(mid);
     EXPECT_EQ(done.readError(), ReadError::Ok);
     EXPECT_FALSE(done.truncation().has_value());
+}
+
+// A live run that goes on while the test writes into its standard input
+// and looks at what it wrote: `shell` is put before the command (limits);
+// the lines go to /dev/null.
+class RunningLive {
+public:
+    explicit RunningLive(const std::string& arguments, const std::string& shell = "") {
+        out_ = "/dev/null";
+        std::signal(SIGPIPE, SIG_IGN);  // a run that ended early fails the test, not the test program
+        err_ = test::testTempDir() + "running.stderr";
+        std::string command = shell + "exec '" + SEQLENS_CLI_PATH + "' live " + arguments + " >'" + out_ + "' 2>'" + err_ + "'";
+        pipe_ = ::popen(command.c_str(), "w");
+    }
+    ~RunningLive() {
+        if (pipe_) ::pclose(pipe_);
+    }
+    bool started() const { return pipe_ != nullptr; }
+    void write(const Bytes& bytes) {
+        std::fwrite(bytes.data(), 1, bytes.size(), pipe_);
+        std::fflush(pipe_);
+    }
+    // Waits up to five seconds for `done` to hold.
+    template <class Check>
+    bool waitFor(Check done) {
+        for (int tries = 0; tries < 500; ++tries) {
+            if (done()) return true;
+            ::usleep(10000);
+        }
+        return done();
+    }
+    // Ends the stream; the exit status.
+    int end() {
+        int raw = ::pclose(pipe_);
+        pipe_ = nullptr;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    std::string err() const { return test::readWholeFile(err_); }
+
+private:
+    std::FILE* pipe_ = nullptr;
+    std::string out_, err_;
+};
+
+// The channel messages of a recording on disk, when it reads as a whole file.
+int channelMessagesIn(const std::string& path) {
+    if (!std::filesystem::exists(path)) return -1;
+    CMidiSource heard(path);
+    if (heard.readError() != ReadError::Ok || heard.truncation()) return -1;
+    int events = 0;
+    for (size_t i = 0; i < heard.eventCount(); ++i)
+        if (heard.event(i).channel() >= 0) ++events;
+    return events;
+}
+
+TEST(LiveCli, EachRecordingFailsOnItsOwn) {
+    const Bytes sysEx = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+    const Bytes note = {0x90, 0x3C, 0x40};
+    {
+        // The bank cannot be written: the recording goes on, batch after batch.
+        const std::string mid = test::testTempDir() + "beside-full.mid";
+        std::filesystem::remove(mid);
+        RunningLive run("-q --no-summary --record '" + mid + "' --syx /dev/full");
+        ASSERT_TRUE(run.started());
+        Bytes first = sysEx;
+        first.insert(first.end(), note.begin(), note.end());
+        run.write(first);
+        EXPECT_TRUE(run.waitFor([&] { return channelMessagesIn(mid) == 1; }));
+        run.write(note);
+        EXPECT_TRUE(run.waitFor([&] { return channelMessagesIn(mid) == 2; })) << "the recording stopped with the bank";
+        EXPECT_EQ(run.end(), 2);
+        EXPECT_EQ(run.err(), "seqlens-cli: /dev/full: the recording could not be written (No space left on device)\n");
+        EXPECT_EQ(channelMessagesIn(mid), 2);
+    }
+    {
+        // The recording outgrows the file size limit: the bank goes on.
+        const std::string mid = test::testTempDir() + "too-large.mid";
+        const std::string syx = test::testTempDir() + "beside-large.syx";
+        std::filesystem::remove(mid);
+        std::filesystem::remove(syx);
+        RunningLive run("-q --no-summary --record '" + mid + "' --syx '" + syx + "'", "ulimit -f 4; trap '' XFSZ; ");
+        ASSERT_TRUE(run.started());
+        Bytes first;
+        for (int i = 0; i < 2000; ++i) first.insert(first.end(), note.begin(), note.end());  // 8 KB of events
+        first.insert(first.end(), sysEx.begin(), sysEx.end());
+        run.write(first);
+        EXPECT_TRUE(run.waitFor([&] { return test::readWholeFile(syx).size() == sysEx.size(); }));
+        run.write(sysEx);
+        EXPECT_TRUE(run.waitFor([&] { return test::readWholeFile(syx).size() == 2 * sysEx.size(); }))
+            << "the bank stopped with the recording";
+        EXPECT_EQ(run.end(), 2);
+        EXPECT_EQ(run.err(), "seqlens-cli: " + mid +
+                                 ": the recording could not be written (File too large); the file is left as it was\n");
+        EXPECT_EQ(test::readWholeFile(syx), std::string(sysEx.begin(), sysEx.end()) + std::string(sysEx.begin(), sysEx.end()));
+    }
 }
 
 TEST(LiveCli, JsonLinesCarryTheTimeInSeconds) {
