@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -339,6 +340,28 @@ private:
     int fd_ = -1;
 };
 
+// A terminal read byte for byte as it came (no line editing, no echo, no
+// signals from its bytes); its settings come back when the object goes.
+class RawTerminal {
+public:
+    explicit RawTerminal(int fd) : fd_(fd) {
+        if (::tcgetattr(fd_, &saved_) != 0) return;
+        termios raw = saved_;
+        ::cfmakeraw(&raw);
+        set_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+    }
+    ~RawTerminal() {
+        if (set_) ::tcsetattr(fd_, TCSANOW, &saved_);  // fails quietly when the device went away
+    }
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+
+private:
+    int fd_;
+    termios saved_{};
+    bool set_ = false;
+};
+
 // True when more input is waiting on `fd` at once.
 bool inputWaiting(int fd) {
     pollfd ready{fd, POLLIN, 0};
@@ -524,6 +547,7 @@ int runLiveCommand(int argc, char** argv) {
 
     StopSignals stop;
     int fd = STDIN_FILENO;
+    std::optional<RawTerminal> terminal;
     std::unique_ptr<cli::SequencerInput> sequencer;
     std::string named = sourceName.empty() ? "standard input" : sourceName;
     bool device = false;
@@ -546,11 +570,14 @@ int runLiveCommand(int argc, char** argv) {
             usageError(sourceName + ": is neither a character device nor a FIFO (a file is read by seqlens-cli FILE)");
         device = S_ISCHR(info.st_mode);
         // Not blocking: a FIFO with no writer yet must not hold the run before Ctrl-C can stop it.
-        fd = ::open(sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = ::open(sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
             sink.message(sourceName + ": " + std::strerror(errno));
             return 2;
         }
+        // A terminal device (a serial MIDI interface) would edit the bytes
+        // as typed text: it is read raw while the run lasts.
+        if (::isatty(fd)) terminal.emplace(fd);
     }
 
     std::unique_ptr<CProtocolFile> file;
@@ -646,6 +673,7 @@ int runLiveCommand(int argc, char** argv) {
     }
     if (!writeFailed) writeFailed = !outputsOf.flush(lines);
     bool kept = outputsOf.finish();
+    terminal.reset();
     if (fd != STDIN_FILENO) ::close(fd);
     if (writeFailed) {
         sink.message(out.failure());

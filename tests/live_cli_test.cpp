@@ -2,6 +2,7 @@
 // what is recorded, what is hidden and counted.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -333,6 +335,99 @@ TEST(LiveCli, EachRecordingFailsOnItsOwn) {
     }
 }
 
+// A pseudo-terminal, raw like a MIDI device, whose far end can go away.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        // Not handed on to the run: its far end is this side alone.
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) device_ = ::ptsname(master_);
+    }
+    ~PseudoTerminal() { hangUp(); }
+    bool opened() const { return !device_.empty(); }
+    const std::string& device() const { return device_; }
+    void write(const Bytes& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    // The far end goes away: reading the device gives EIO from now on.
+    void hangUp() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+private:
+    int master_ = -1;
+    std::string device_;
+};
+
+// The message lines of a MIDI file's protocol, time column aside.
+std::vector<std::string> fileMessageLines(const std::string& text) {
+    std::vector<std::string> read;
+    for (const std::string& line : splitLines(text))
+        if (line.find("\tchan ") != std::string::npos || line.find("\tSysEx") != std::string::npos)
+            read.push_back(afterTime(line));
+    return read;
+}
+
+// A raw MIDI device that is unplugged gives ENODEV; a pseudo-terminal whose
+// master side is closed reads as an end (or EIO): for a device both mean it
+// went away.
+TEST(LiveCli, ADeviceThatGoesAwayEndsTheRunWithTheRecordingFinished) {
+    PseudoTerminal terminal;
+    if (!terminal.opened()) GTEST_SKIP() << "no pseudo-terminals here";
+    const std::string dir = test::testTempDir();
+    const std::string mid = dir + "unplugged.mid", syx = dir + "unplugged.syx";
+    const std::string out = dir + "unplugged.stdout", err = dir + "unplugged.stderr";
+    for (const std::string& path : {mid, syx, out, err}) std::filesystem::remove(path);
+    std::string command = std::string("exec '") + SEQLENS_CLI_PATH + "' live --record '" + mid + "' --syx '" + syx +
+                          "' '" + terminal.device() + "' >'" + out + "' 2>'" + err + "'";
+    std::FILE* run = ::popen(command.c_str(), "w");
+    ASSERT_NE(run, nullptr);
+    auto waitFor = [](auto done) {
+        for (int tries = 0; tries < 500 && !done(); ++tries) ::usleep(10000);
+        return done();
+    };
+    // The header is written once the device is open and set raw.
+    ASSERT_TRUE(waitFor([&] { return test::readWholeFile(out).find("Live \"" + terminal.device()) != std::string::npos; }))
+        << test::readWholeFile(err);
+    const Bytes sysEx = {0xF0, 0x43, 0x10, 0x4C, 0x08, 0x00, 0x03, 0x05, 0xF7};
+    Bytes stream = sysEx;
+    // Bytes a terminal would edit as text: CR, ^C, ^D, ^S, DEL-like 0x7F.
+    stream.insert(stream.end(), {0xC0, 0x03, 0x90, 0x0D, 0x7F, 0x90, 0x04, 0x13, 0x80, 0x0D, 0x00});
+    terminal.write(stream);
+    // Everything sent is in the recording before the device goes.
+    EXPECT_TRUE(waitFor([&] { return channelMessagesIn(mid) == 4; }));
+    terminal.hangUp();
+    int raw = ::pclose(run);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    // One line naming it (a hung-up terminal reads as an end, an unplugged
+    // device as an error, which the line gives in brackets).
+    std::string said = test::readWholeFile(err);
+    EXPECT_EQ(said.rfind("seqlens-cli: " + terminal.device() + ": the device went away", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    std::string shown = test::readWholeFile(out);
+    EXPECT_NE(shown.find("S U M M A R Y   ( L I V E )"), std::string::npos) << shown;
+    std::vector<std::string> heard;
+    for (const std::string& line : messageLines(shown)) heard.push_back(afterTime(line));
+    ASSERT_EQ(heard.size(), 5u) << shown;
+
+    // The recording reads back with the same lines, the bank holds the SysEx message.
+    test::CliResult file = test::runCli("--no-summary '" + mid + "'");
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(fileMessageLines(file.out), heard);
+    EXPECT_EQ(test::readWholeFile(syx), std::string(sysEx.begin(), sysEx.end()));
+}
+
+TEST(LiveCli, NoDevicesToList) {
+    if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound devices";
+    test::CliResult list = test::runCli("live --list");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "");
+    EXPECT_EQ(list.err, "seqlens-cli: no raw MIDI device in /dev/snd and no ALSA sequencer port to read\n");
+    test::CliResult quiet = test::runCli("live --list -q");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+}
+
 TEST(LiveCli, JsonLinesCarryTheTimeInSeconds) {
     test::CliResult result = runLive("--format jsonl", {0x90, 0x3C, 0x40, 0x01});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -373,6 +468,13 @@ TEST(LiveCli, TheSequencerPortWhereThereIsOne) {
         test::CliResult refused = test::runCli("live --port 14:0");
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+        // Nor is a port made for a run whose standard input is a terminal.
+        PseudoTerminal terminal;
+        if (terminal.opened()) {
+            test::CliResult onTerminal = test::runCli("live", terminal.device());
+            EXPECT_EQ(onTerminal.status, 2);
+            EXPECT_EQ(onTerminal.err.rfind("seqlens-cli: no source: standard input is a terminal", 0), 0u) << onTerminal.err;
+        }
         GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq) on this machine";
     }
     test::CliResult list = test::runCli("live --list");
