@@ -112,7 +112,7 @@ bool isChannelOrSysEx(const CMidiEvent& event) {
 TEST(LiveCorpus, EveryTrackThroughAPipeGivesTheLinesOfTheFile) {
     std::vector<std::filesystem::path> files = test::corpusFiles();
     if (files.empty()) GTEST_SKIP() << "no corpus";
-    int compared = 0;
+    int compared = 0, styles = 0, stylesThere = 0, leftOut = 0;
     for (const auto& path : files) {
         if (path.extension() == ".syx") continue;
         CMidiSource source(path.string());
@@ -122,7 +122,6 @@ TEST(LiveCorpus, EveryTrackThroughAPipeGivesTheLinesOfTheFile) {
         // groups they complete.
         Bytes stream, wire;
         std::vector<std::string> expected;
-        bool whole = true;
         for (size_t i = 0; i < source.eventCount(); ++i) {
             CMidiEvent& event = source.event(i);
             if (!isChannelOrSysEx(event)) continue;
@@ -131,8 +130,11 @@ TEST(LiveCorpus, EveryTrackThroughAPipeGivesTheLinesOfTheFile) {
                 continue;
             }
             if (!sendable(event, wire)) {
-                whole = false;
-                break;
+                // A message with a status byte among its data (a style's
+                // SysEx with an FF in it) cannot travel on the wire as it
+                // stands: it is left out of the stream and of the lines.
+                ++leftOut;
+                continue;
             }
             stream.insert(stream.end(), wire.begin(), wire.end());
             std::string line = afterTime(event.lineText(source.context()));
@@ -140,16 +142,21 @@ TEST(LiveCorpus, EveryTrackThroughAPipeGivesTheLinesOfTheFile) {
             if (event.kindCode() == KindCode::SysEx && wire.back() != 0xF7) line += "\t(cut short)";
             expected.push_back(line);
         }
-        if (!whole || expected.empty()) continue;
+        bool style = source.context().fileKind == FileKind::Style;
+        stylesThere += style;
+        if (expected.empty()) continue;
         test::CliResult result = runLive("--no-summary", stream);
         ASSERT_EQ(result.status, 0) << path << ": " << result.err;
         std::vector<std::string> lines = messageLines(result.out);
         ASSERT_EQ(lines.size(), expected.size()) << path;
         for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(afterTime(lines[i]), expected[i]) << path << " line " << i;
         ++compared;
+        styles += style;
     }
     RecordProperty("files_compared", compared);
+    RecordProperty("messages_left_out", leftOut);
     EXPECT_GT(compared, 10);
+    EXPECT_EQ(styles, stylesThere);
 }
 
 TEST(LiveCli, ClockAndActiveSensingAreHiddenAndCounted) {
