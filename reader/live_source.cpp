@@ -278,7 +278,8 @@ void LiveSource::appendLine(const LiveItem& item, std::string& out) {
             size_t start = out.size();
             item.event->appendLine(ctx_, out);
             if (stamp_.empty()) stamp_ = item.event->timeText() + '\t';
-            if (out.size() - start >= stamp_.size() && std::memcmp(out.data() + start, stamp_.data(), stamp_.size()) == 0)
+            if (out.size() - start >= stamp_.size() &&
+                std::memcmp(out.data() + start, stamp_.data(), stamp_.size()) == 0)
                 out.replace(start, stamp_.size() - 1, time);
             if (item.wire.end == WireEnd::CutShort) out += "\t(cut short)";
             else if (item.wire.end == WireEnd::CutAtBound)

@@ -256,7 +256,8 @@ public:
         out_ = "/dev/null";
         std::signal(SIGPIPE, SIG_IGN);  // a run that ended early fails the test, not the test program
         err_ = test::testTempDir() + "running.stderr";
-        std::string command = shell + "exec '" + SEQLENS_CLI_PATH + "' live " + arguments + " >'" + out_ + "' 2>'" + err_ + "'";
+        std::string command =
+            shell + "exec '" + SEQLENS_CLI_PATH + "' live " + arguments + " >'" + out_ + "' 2>'" + err_ + "'";
         pipe_ = ::popen(command.c_str(), "w");
     }
     ~RunningLive() {
@@ -338,7 +339,8 @@ TEST(LiveCli, EachRecordingFailsOnItsOwn) {
         EXPECT_EQ(run.end(), 2);
         EXPECT_EQ(run.err(), "seqlens-cli: " + mid +
                                  ": the recording could not be written (File too large); the file is left as it was\n");
-        EXPECT_EQ(test::readWholeFile(syx), std::string(sysEx.begin(), sysEx.end()) + std::string(sysEx.begin(), sysEx.end()));
+        const std::string one(sysEx.begin(), sysEx.end());
+        EXPECT_EQ(test::readWholeFile(syx), one + one);
     }
 }
 
@@ -353,7 +355,9 @@ public:
     ~PseudoTerminal() { hangUp(); }
     bool opened() const { return !device_.empty(); }
     const std::string& device() const { return device_; }
-    void write(const Bytes& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void write(const Bytes& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     // The far end goes away: reading the device gives EIO from now on.
     void hangUp() {
         if (master_ >= 0) ::close(master_);
@@ -393,7 +397,8 @@ TEST(LiveCli, ADeviceThatGoesAwayEndsTheRunWithTheRecordingFinished) {
         return done();
     };
     // The header is written once the device is open and set raw.
-    ASSERT_TRUE(waitFor([&] { return test::readWholeFile(out).find("Live \"" + terminal.device()) != std::string::npos; }))
+    const std::string header = "Live \"" + terminal.device();
+    ASSERT_TRUE(waitFor([&] { return test::readWholeFile(out).find(header) != std::string::npos; }))
         << test::readWholeFile(err);
     const Bytes sysEx = {0xF0, 0x43, 0x10, 0x4C, 0x08, 0x00, 0x03, 0x05, 0xF7};
     Bytes stream = sysEx;
@@ -480,7 +485,8 @@ TEST(LiveCli, TheSequencerPortWhereThereIsOne) {
         if (terminal.opened()) {
             test::CliResult onTerminal = test::runCli("live", terminal.device());
             EXPECT_EQ(onTerminal.status, 2);
-            EXPECT_EQ(onTerminal.err.rfind("seqlens-cli: no source: standard input is a terminal", 0), 0u) << onTerminal.err;
+            EXPECT_EQ(onTerminal.err.rfind("seqlens-cli: no source: standard input is a terminal", 0), 0u)
+                << onTerminal.err;
         }
         GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq) on this machine";
     }
