@@ -1,7 +1,8 @@
 // Speed of `seqlens-cli live`:
 //   seqlens-live-bench CLI throughput N   N channel messages through a pipe into a protocol file
 //   seqlens-live-bench CLI sysex N        N XG parameter messages through a pipe, and the same
-//                                         messages in a MIDI file read by the file path
+//                                         messages in a MIDI file read by the file path (as it
+//                                         runs by default, then with --jobs 1)
 //   seqlens-live-bench CLI latency N      N single messages: from the write into the pipe to the
 //                                         printed line on the other side
 // Output files go to the current folder (live-bench-*.txt, live-bench.mid).
@@ -148,16 +149,25 @@ int sysex(const std::string& cli, size_t count) {
 
     double live = throughLive(cli, stream, "live-bench-sysex.txt");
     double liveCpu = childCpu;
-    ::unlink("live-bench-file.txt");
-    Clock::time_point start = Clock::now();
-    int in = -1;
-    pid_t pid = spawn({cli, "--no-summary", "-o", "live-bench-file.txt", "live-bench.mid"}, in, nullptr);
-    ::close(in);
-    if (wait(pid) != 0) std::fprintf(stderr, "file run failed\n");
-    double fromFile = seconds(start);
-    std::printf("SysEx messages: %zu: live %.3f s (CPU %.3f s, %.0f/s), file path %.3f s (CPU %.3f s, %.0f/s)\n",
-                count, live, liveCpu, static_cast<double>(count) / live, fromFile, childCpu,
-                static_cast<double>(count) / fromFile);
+    // The file path as it runs by default (the lines built on a second
+    // thread), and on one thread as live runs.
+    auto fromFile = [&cli](std::vector<std::string> args) {
+        ::unlink("live-bench-file.txt");
+        Clock::time_point start = Clock::now();
+        int in = -1;
+        args.insert(args.begin(), cli);
+        pid_t pid = spawn(args, in, nullptr);
+        ::close(in);
+        if (wait(pid) != 0) std::fprintf(stderr, "file run failed\n");
+        return seconds(start);
+    };
+    double viaFile = fromFile({"--no-summary", "-o", "live-bench-file.txt", "live-bench.mid"});
+    double fileCpu = childCpu;
+    double oneThread = fromFile({"--jobs", "1", "--no-summary", "-o", "live-bench-file.txt", "live-bench.mid"});
+    std::printf("SysEx messages: %zu: live %.3f s (CPU %.3f s, %.0f/s), file path %.3f s (CPU %.3f s, %.0f/s), "
+                "file path --jobs 1 %.3f s (CPU %.3f s)\n",
+                count, live, liveCpu, static_cast<double>(count) / live, viaFile, fileCpu,
+                static_cast<double>(count) / viaFile, oneThread, childCpu);
     return 0;
 }
 

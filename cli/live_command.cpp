@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -339,19 +340,44 @@ private:
     int fd_ = -1;
 };
 
+// A terminal read byte for byte as it came (no line editing, no echo, no
+// signals from its bytes); its settings come back when the object goes.
+class RawTerminal {
+public:
+    explicit RawTerminal(int fd) : fd_(fd) {
+        if (::tcgetattr(fd_, &saved_) != 0) return;
+        termios raw = saved_;
+        ::cfmakeraw(&raw);
+        set_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+    }
+    ~RawTerminal() {
+        if (set_) ::tcsetattr(fd_, TCSANOW, &saved_);  // fails quietly when the device went away
+    }
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+
+private:
+    int fd_;
+    termios saved_{};
+    bool set_ = false;
+};
+
 // True when more input is waiting on `fd` at once.
 bool inputWaiting(int fd) {
     pollfd ready{fd, POLLIN, 0};
     return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
-// One batch: the lines and the recordings go out; false when a write failed.
+// One batch: the lines and the recordings go out; false when the lines
+// could not be written. Each recording fails on its own and says so once;
+// the other goes on.
 struct Outputs {
     LiveOutput& out;
     cli::MidiRecorder* record;
     cli::SysExRecorder* syx;
     MessageSink& sink;
     bool recordFailed = false;
+    bool syxFailed = false;
 
     bool flush(std::string& lines) {
         bool written = out.write(lines);
@@ -360,11 +386,24 @@ struct Outputs {
             sink.message(record->failure());
             recordFailed = true;
         }
-        if (syx && !recordFailed && !syx->flush()) {
+        if (syx && !syxFailed && !syx->flush()) {
             sink.message(syx->failure());
-            recordFailed = true;
+            syxFailed = true;
         }
         return written;
+    }
+    // The end of the run: what is left goes out and the recordings are
+    // finished; false when one of them could not be kept.
+    bool finish() {
+        if (record && !record->finish()) {
+            if (!recordFailed) sink.message(record->failure());
+            recordFailed = true;
+        }
+        if (syx && !syx->finish()) {
+            if (!syxFailed) sink.message(syx->failure());
+            syxFailed = true;
+        }
+        return !recordFailed && !syxFailed;
     }
 };
 
@@ -508,6 +547,7 @@ int runLiveCommand(int argc, char** argv) {
 
     StopSignals stop;
     int fd = STDIN_FILENO;
+    std::optional<RawTerminal> terminal;
     std::unique_ptr<cli::SequencerInput> sequencer;
     std::string named = sourceName.empty() ? "standard input" : sourceName;
     bool device = false;
@@ -530,11 +570,14 @@ int runLiveCommand(int argc, char** argv) {
             usageError(sourceName + ": is neither a character device nor a FIFO (a file is read by seqlens-cli FILE)");
         device = S_ISCHR(info.st_mode);
         // Not blocking: a FIFO with no writer yet must not hold the run before Ctrl-C can stop it.
-        fd = ::open(sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = ::open(sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
             sink.message(sourceName + ": " + std::strerror(errno));
             return 2;
         }
+        // A terminal device (a serial MIDI interface) would edit the bytes
+        // as typed text: it is read raw while the run lasts.
+        if (::isatty(fd)) terminal.emplace(fd);
     }
 
     std::unique_ptr<CProtocolFile> file;
@@ -629,15 +672,8 @@ int runLiveCommand(int argc, char** argv) {
         addText(summary);
     }
     if (!writeFailed) writeFailed = !outputsOf.flush(lines);
-    bool kept = true;
-    if (record && !record->finish()) {
-        if (!outputsOf.recordFailed) sink.message(record->failure());
-        kept = false;
-    }
-    if (syx && !syx->finish()) {
-        if (!outputsOf.recordFailed) sink.message(syx->failure());
-        kept = false;
-    }
+    bool kept = outputsOf.finish();
+    terminal.reset();
     if (fd != STDIN_FILENO) ::close(fd);
     if (writeFailed) {
         sink.message(out.failure());
@@ -652,7 +688,7 @@ int runLiveCommand(int argc, char** argv) {
         sink.message(gone);
         return 1;
     }
-    return kept && !outputsOf.recordFailed ? 0 : 2;
+    return kept ? 0 : 2;
 }
 
 }  // namespace seqlens

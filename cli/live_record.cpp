@@ -37,6 +37,12 @@ constexpr uint8_t FileHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
 constexpr uint8_t Tempo[] = {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40};
 constexpr long TrackStart = static_cast<long>(sizeof FileHeader) + 4;  // where the track's events begin
 constexpr uint8_t EndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
+// A delta time holds at most 28 bits (four bytes): about 74 hours and 33
+// minutes of milliseconds. A longer silence is bridged by markers that say
+// so, each at most that long after the event before, so that every later
+// event keeps its time.
+constexpr uint64_t LongestDelta = 0x0FFFFFFF;
+constexpr uint8_t SilenceMarker[] = {0xFF, 0x06, 0x07, 's', 'i', 'l', 'e', 'n', 'c', 'e'};
 
 }  // namespace
 
@@ -74,8 +80,13 @@ bool Recording::close() { return file_ && file_->commit(); }
 
 void MidiRecorder::append(const WireMessage& message, int64_t time) {
     int64_t millis = time / 1000;
-    appendVarLen(pending_, static_cast<uint64_t>(millis > lastMillis_ ? millis - lastMillis_ : 0));
+    auto delta = static_cast<uint64_t>(millis > lastMillis_ ? millis - lastMillis_ : 0);
     if (millis > lastMillis_) lastMillis_ = millis;
+    for (; delta > LongestDelta; delta -= LongestDelta) {
+        appendVarLen(pending_, LongestDelta);
+        pending_.insert(pending_.end(), std::begin(SilenceMarker), std::end(SilenceMarker));
+    }
+    appendVarLen(pending_, delta);
     if (message.bytes[0] == 0xF0) {
         // As a MIDI file holds it: F0, the length of what follows, the rest.
         pending_.push_back(0xF0);

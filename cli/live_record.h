@@ -55,7 +55,8 @@ private:
 };
 
 // A format-0 MIDI file with 1000 ticks per quarter at 1,000,000 microseconds
-// per quarter: a tick is a millisecond.
+// per quarter: a tick is a millisecond. A silence longer than a delta time
+// holds (about 74 hours) is bridged by a Marker "silence" every 74 hours.
 class MidiRecorder final : public Recording {
 public:
     static constexpr uint16_t TicksPerQuarter = 1000;

@@ -244,7 +244,6 @@ void LiveSource::clock(const WireMessage& message, uint8_t status) {
 void LiveSource::sysExMessage(const WireMessage& message) {
     // As a MIDI file holds it: F0, the length of what follows, the rest.
     size_t rest = message.bytes.size() - 1;
-    sysEx_.assign(1, 0xF0);
     uint8_t field[10];
     int n = 0;
     uint64_t value = rest;
@@ -252,25 +251,36 @@ void LiveSource::sysExMessage(const WireMessage& message) {
         field[n++] = static_cast<uint8_t>(value & 0x7F);
         value >>= 7;
     } while (value > 0);
+    sysEx_.resize(1 + static_cast<size_t>(n) + rest);
+    uint8_t* at = sysEx_.data();
+    *at++ = 0xF0;
     while (n > 0) {
         --n;
-        sysEx_.push_back(static_cast<uint8_t>(field[n] | (n > 0 ? 0x80 : 0)));
+        *at++ = static_cast<uint8_t>(field[n] | (n > 0 ? 0x80 : 0));
     }
-    auto bodyStart = static_cast<int32_t>(sysEx_.size());
-    sysEx_.insert(sysEx_.end(), message.bytes.begin() + 1, message.bytes.end());
+    auto bodyStart = static_cast<int32_t>(at - sysEx_.data());
+    if (rest > 0) std::memcpy(at, message.bytes.data() + 1, rest);
     emitEvent(build<SysExEvent>(sysEx_.data(), sysEx_.size(), bodyStart), message);
     dropBuilt();
 }
 
 void LiveSource::appendLine(const LiveItem& item, std::string& out) {
-    char text[32];
-    std::string_view time(text, writeLiveTime(text, item.time));
+    // The messages of one read share their arrival time: the text of the
+    // last millisecond is kept.
+    int64_t millis = item.time < 0 ? 0 : item.time / 1000;
+    if (millis != timeMillis_) {
+        timeMillis_ = millis;
+        timeLength_ = writeLiveTime(timeText_, item.time);
+    }
+    std::string_view time(timeText_, timeLength_);
     switch (item.kind) {
         case LiveItemKind::Event: {
             size_t start = out.size();
             item.event->appendLine(ctx_, out);
             if (stamp_.empty()) stamp_ = item.event->timeText() + '\t';
-            if (out.compare(start, stamp_.size(), stamp_) == 0) out.replace(start, stamp_.size() - 1, time);
+            if (out.size() - start >= stamp_.size() &&
+                std::memcmp(out.data() + start, stamp_.data(), stamp_.size()) == 0)
+                out.replace(start, stamp_.size() - 1, time);
             if (item.wire.end == WireEnd::CutShort) out += "\t(cut short)";
             else if (item.wire.end == WireEnd::CutAtBound)
                 appendFormat(out, "\t(cut at %zu bytes)", item.wire.bytes.size());

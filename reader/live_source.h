@@ -126,6 +126,10 @@ private:
     size_t clockCount_ = 0;
     double reportedBpm_ = 0;
     std::string stamp_;  // the bar:beat:tick text every event carries
+    // The time text of the last line and its millisecond.
+    int64_t timeMillis_ = -1;
+    char timeText_[32] = {};
+    size_t timeLength_ = 0;
 };
 
 // The simplest use, for a caller that shows every line (a web page's glue):

@@ -22,7 +22,24 @@ MidiStreamDecoder::MidiStreamDecoder(size_t sysExBound) : bound_(sysExBound < 2 
 }
 
 void MidiStreamDecoder::feed(std::span<const uint8_t> bytes, int64_t time, WireSink& sink) {
-    for (uint8_t b : bytes) {
+    const uint8_t* at = bytes.data();
+    const uint8_t* const end = at + bytes.size();
+    while (at < end) {
+        // The common cases in bulk: a whole message that lies in this piece
+        // is handed out from the piece itself, the data bytes of an open
+        // SysEx message are taken as a run. Anything else (a message split
+        // between pieces, realtime inside a message, the bound) goes byte by
+        // byte below, with the same result.
+        if (state_ == State::Idle && stray_.empty()) {
+            if (const uint8_t* next = wholeMessage(at, end, time, sink)) {
+                at = next;
+                continue;
+            }
+        } else if ((state_ == State::SysEx || state_ == State::Beyond) && *at < 0x80) {
+            at = sysExRun(at, end, sink);
+            continue;
+        }
+        uint8_t b = *at++;
         if (b < 0x80) {
             dataByte(b, time, sink);
         } else if (b < 0xF8) {
@@ -38,6 +55,69 @@ void MidiStreamDecoder::feed(std::span<const uint8_t> bytes, int64_t time, WireS
         }
     }
     flushStray(sink);
+}
+
+const uint8_t* MidiStreamDecoder::wholeMessage(const uint8_t* at, const uint8_t* end, int64_t time,
+                                                WireSink& sink) {
+    uint8_t b = *at;
+    WireMessage message;
+    message.time = time;
+    if (b == 0xF0) {
+        // F0, data bytes, F7, all here and within the bound.
+        const uint8_t* last = at + 1;
+        while (last < end && *last < 0x80) ++last;
+        if (last == end || *last != 0xF7 || static_cast<size_t>(last - at) > bound_) return nullptr;
+        runningStatus_ = 0;
+        message.bytes = std::span<const uint8_t>(at, last + 1);
+        sink.message(message);
+        return last + 1;
+    }
+    const uint8_t* data = at;
+    uint8_t status = runningStatus_;
+    if (b >= 0x80) {
+        if (b >= 0xF0) return nullptr;  // System Common and realtime: byte by byte
+        status = b;
+        ++data;
+    } else if (status == 0) {
+        return nullptr;  // stray
+    }
+    size_t needed = dataBytesOf(status);
+    if (static_cast<size_t>(end - data) < needed || data[0] >= 0x80 || (needed == 2 && data[1] >= 0x80))
+        return nullptr;
+    runningStatus_ = status;
+    const uint8_t* next = data + needed;
+    if (data == at) {
+        // Running status: the status byte was not sent, the message has it.
+        message_.assign(1, status);
+        message_.insert(message_.end(), data, next);
+        message.bytes = message_;
+        sink.message(message);
+        message_.clear();
+    } else {
+        message.bytes = std::span<const uint8_t>(at, next);
+        sink.message(message);
+    }
+    return next;
+}
+
+const uint8_t* MidiStreamDecoder::sysExRun(const uint8_t* at, const uint8_t* end, WireSink& sink) {
+    const uint8_t* run = at;
+    while (run < end && *run < 0x80) ++run;
+    auto n = static_cast<size_t>(run - at);
+    if (state_ == State::Beyond) {
+        droppedBytes_ += n;
+        return run;
+    }
+    size_t room = bound_ - message_.size();
+    if (n <= room) {
+        message_.insert(message_.end(), at, run);
+        return run;
+    }
+    message_.insert(message_.end(), at, at + room);
+    emit(WireEnd::CutAtBound, sink);
+    state_ = State::Beyond;
+    droppedBytes_ += n - room;
+    return run;
 }
 
 void MidiStreamDecoder::finish(WireSink& sink) {

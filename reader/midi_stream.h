@@ -67,6 +67,13 @@ public:
 private:
     enum class State : uint8_t { Idle, Channel, SysEx, Beyond };
 
+    // A whole channel message or SysEx message that begins at `at` and lies
+    // before `end`, handed out at once; the byte after it, or null (nothing
+    // done) when the message is not whole here.
+    const uint8_t* wholeMessage(const uint8_t* at, const uint8_t* end, int64_t time, WireSink& sink);
+    // The data bytes from `at` on of the open SysEx message, up to its bound;
+    // returns the first byte that is not a data byte.
+    const uint8_t* sysExRun(const uint8_t* at, const uint8_t* end, WireSink& sink);
     void statusByte(uint8_t b, int64_t time, WireSink& sink);
     void dataByte(uint8_t b, int64_t time, WireSink& sink);
     // Hands out the message in `message_`.

@@ -2,12 +2,15 @@
 // what is recorded, what is hidden and counted.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -109,7 +112,7 @@ bool isChannelOrSysEx(const CMidiEvent& event) {
 TEST(LiveCorpus, EveryTrackThroughAPipeGivesTheLinesOfTheFile) {
     std::vector<std::filesystem::path> files = test::corpusFiles();
     if (files.empty()) GTEST_SKIP() << "no corpus";
-    int compared = 0;
+    int compared = 0, styles = 0, stylesThere = 0, leftOut = 0;
     for (const auto& path : files) {
         if (path.extension() == ".syx") continue;
         CMidiSource source(path.string());
@@ -119,7 +122,6 @@ TEST(LiveCorpus, EveryTrackThroughAPipeGivesTheLinesOfTheFile) {
         // groups they complete.
         Bytes stream, wire;
         std::vector<std::string> expected;
-        bool whole = true;
         for (size_t i = 0; i < source.eventCount(); ++i) {
             CMidiEvent& event = source.event(i);
             if (!isChannelOrSysEx(event)) continue;
@@ -128,8 +130,11 @@ TEST(LiveCorpus, EveryTrackThroughAPipeGivesTheLinesOfTheFile) {
                 continue;
             }
             if (!sendable(event, wire)) {
-                whole = false;
-                break;
+                // A message with a status byte among its data (a style's
+                // SysEx with an FF in it) cannot travel on the wire as it
+                // stands: it is left out of the stream and of the lines.
+                ++leftOut;
+                continue;
             }
             stream.insert(stream.end(), wire.begin(), wire.end());
             std::string line = afterTime(event.lineText(source.context()));
@@ -137,16 +142,21 @@ TEST(LiveCorpus, EveryTrackThroughAPipeGivesTheLinesOfTheFile) {
             if (event.kindCode() == KindCode::SysEx && wire.back() != 0xF7) line += "\t(cut short)";
             expected.push_back(line);
         }
-        if (!whole || expected.empty()) continue;
+        bool style = source.context().fileKind == FileKind::Style;
+        stylesThere += style;
+        if (expected.empty()) continue;
         test::CliResult result = runLive("--no-summary", stream);
         ASSERT_EQ(result.status, 0) << path << ": " << result.err;
         std::vector<std::string> lines = messageLines(result.out);
         ASSERT_EQ(lines.size(), expected.size()) << path;
         for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(afterTime(lines[i]), expected[i]) << path << " line " << i;
         ++compared;
+        styles += style;
     }
     RecordProperty("files_compared", compared);
+    RecordProperty("messages_left_out", leftOut);
     EXPECT_GT(compared, 10);
+    EXPECT_EQ(styles, stylesThere);
 }
 
 TEST(LiveCli, ClockAndActiveSensingAreHiddenAndCounted) {
@@ -237,6 +247,199 @@ TEST(LiveCli, ARecordingIsAWholeFileWhileTheRunGoesOn) {
     EXPECT_FALSE(done.truncation().has_value());
 }
 
+// A live run that goes on while the test writes into its standard input
+// and looks at what it wrote: `shell` is put before the command (limits);
+// the lines go to /dev/null.
+class RunningLive {
+public:
+    explicit RunningLive(const std::string& arguments, const std::string& shell = "") {
+        out_ = "/dev/null";
+        std::signal(SIGPIPE, SIG_IGN);  // a run that ended early fails the test, not the test program
+        err_ = test::testTempDir() + "running.stderr";
+        std::string command =
+            shell + "exec '" + SEQLENS_CLI_PATH + "' live " + arguments + " >'" + out_ + "' 2>'" + err_ + "'";
+        pipe_ = ::popen(command.c_str(), "w");
+    }
+    ~RunningLive() {
+        if (pipe_) ::pclose(pipe_);
+    }
+    bool started() const { return pipe_ != nullptr; }
+    void write(const Bytes& bytes) {
+        std::fwrite(bytes.data(), 1, bytes.size(), pipe_);
+        std::fflush(pipe_);
+    }
+    // Waits up to five seconds for `done` to hold.
+    template <class Check>
+    bool waitFor(Check done) {
+        for (int tries = 0; tries < 500; ++tries) {
+            if (done()) return true;
+            ::usleep(10000);
+        }
+        return done();
+    }
+    // Ends the stream; the exit status.
+    int end() {
+        int raw = ::pclose(pipe_);
+        pipe_ = nullptr;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    std::string err() const { return test::readWholeFile(err_); }
+
+private:
+    std::FILE* pipe_ = nullptr;
+    std::string out_, err_;
+};
+
+// The channel messages of a recording on disk, when it reads as a whole file.
+int channelMessagesIn(const std::string& path) {
+    if (!std::filesystem::exists(path)) return -1;
+    CMidiSource heard(path);
+    if (heard.readError() != ReadError::Ok || heard.truncation()) return -1;
+    int events = 0;
+    for (size_t i = 0; i < heard.eventCount(); ++i)
+        if (heard.event(i).channel() >= 0) ++events;
+    return events;
+}
+
+TEST(LiveCli, EachRecordingFailsOnItsOwn) {
+    const Bytes sysEx = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+    const Bytes note = {0x90, 0x3C, 0x40};
+    {
+        // The bank cannot be written: the recording goes on, batch after batch.
+        const std::string mid = test::testTempDir() + "beside-full.mid";
+        std::filesystem::remove(mid);
+        RunningLive run("-q --no-summary --record '" + mid + "' --syx /dev/full");
+        ASSERT_TRUE(run.started());
+        Bytes first = sysEx;
+        first.insert(first.end(), note.begin(), note.end());
+        run.write(first);
+        EXPECT_TRUE(run.waitFor([&] { return channelMessagesIn(mid) == 1; }));
+        run.write(note);
+        EXPECT_TRUE(run.waitFor([&] { return channelMessagesIn(mid) == 2; })) << "the recording stopped with the bank";
+        EXPECT_EQ(run.end(), 2);
+        EXPECT_EQ(run.err(), "seqlens-cli: /dev/full: the recording could not be written (No space left on device)\n");
+        EXPECT_EQ(channelMessagesIn(mid), 2);
+    }
+    {
+        // The recording outgrows the file size limit: the bank goes on.
+        const std::string mid = test::testTempDir() + "too-large.mid";
+        const std::string syx = test::testTempDir() + "beside-large.syx";
+        std::filesystem::remove(mid);
+        std::filesystem::remove(syx);
+        RunningLive run("-q --no-summary --record '" + mid + "' --syx '" + syx + "'", "ulimit -f 4; trap '' XFSZ; ");
+        ASSERT_TRUE(run.started());
+        Bytes first;
+        for (int i = 0; i < 2000; ++i) first.insert(first.end(), note.begin(), note.end());  // 8 KB of events
+        first.insert(first.end(), sysEx.begin(), sysEx.end());
+        run.write(first);
+        EXPECT_TRUE(run.waitFor([&] { return test::readWholeFile(syx).size() == sysEx.size(); }));
+        run.write(sysEx);
+        EXPECT_TRUE(run.waitFor([&] { return test::readWholeFile(syx).size() == 2 * sysEx.size(); }))
+            << "the bank stopped with the recording";
+        EXPECT_EQ(run.end(), 2);
+        EXPECT_EQ(run.err(), "seqlens-cli: " + mid +
+                                 ": the recording could not be written (File too large); the file is left as it was\n");
+        const std::string one(sysEx.begin(), sysEx.end());
+        EXPECT_EQ(test::readWholeFile(syx), one + one);
+    }
+}
+
+// A pseudo-terminal, raw like a MIDI device, whose far end can go away.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        // Not handed on to the run: its far end is this side alone.
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) device_ = ::ptsname(master_);
+    }
+    ~PseudoTerminal() { hangUp(); }
+    bool opened() const { return !device_.empty(); }
+    const std::string& device() const { return device_; }
+    void write(const Bytes& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // The far end goes away: reading the device gives EIO from now on.
+    void hangUp() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+private:
+    int master_ = -1;
+    std::string device_;
+};
+
+// The message lines of a MIDI file's protocol, time column aside.
+std::vector<std::string> fileMessageLines(const std::string& text) {
+    std::vector<std::string> read;
+    for (const std::string& line : splitLines(text))
+        if (line.find("\tchan ") != std::string::npos || line.find("\tSysEx") != std::string::npos)
+            read.push_back(afterTime(line));
+    return read;
+}
+
+// A raw MIDI device that is unplugged gives ENODEV; a pseudo-terminal whose
+// master side is closed reads as an end (or EIO): for a device both mean it
+// went away.
+TEST(LiveCli, ADeviceThatGoesAwayEndsTheRunWithTheRecordingFinished) {
+    PseudoTerminal terminal;
+    if (!terminal.opened()) GTEST_SKIP() << "no pseudo-terminals here";
+    const std::string dir = test::testTempDir();
+    const std::string mid = dir + "unplugged.mid", syx = dir + "unplugged.syx";
+    const std::string out = dir + "unplugged.stdout", err = dir + "unplugged.stderr";
+    for (const std::string& path : {mid, syx, out, err}) std::filesystem::remove(path);
+    std::string command = std::string("exec '") + SEQLENS_CLI_PATH + "' live --record '" + mid + "' --syx '" + syx +
+                          "' '" + terminal.device() + "' >'" + out + "' 2>'" + err + "'";
+    std::FILE* run = ::popen(command.c_str(), "w");
+    ASSERT_NE(run, nullptr);
+    auto waitFor = [](auto done) {
+        for (int tries = 0; tries < 500 && !done(); ++tries) ::usleep(10000);
+        return done();
+    };
+    // The header is written once the device is open and set raw.
+    const std::string header = "Live \"" + terminal.device();
+    ASSERT_TRUE(waitFor([&] { return test::readWholeFile(out).find(header) != std::string::npos; }))
+        << test::readWholeFile(err);
+    const Bytes sysEx = {0xF0, 0x43, 0x10, 0x4C, 0x08, 0x00, 0x03, 0x05, 0xF7};
+    Bytes stream = sysEx;
+    // Bytes a terminal would edit as text: CR, ^C, ^D, ^S, DEL-like 0x7F.
+    stream.insert(stream.end(), {0xC0, 0x03, 0x90, 0x0D, 0x7F, 0x90, 0x04, 0x13, 0x80, 0x0D, 0x00});
+    terminal.write(stream);
+    // Everything sent is in the recording before the device goes.
+    EXPECT_TRUE(waitFor([&] { return channelMessagesIn(mid) == 4; }));
+    terminal.hangUp();
+    int raw = ::pclose(run);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    // One line naming it (a hung-up terminal reads as an end, an unplugged
+    // device as an error, which the line gives in brackets).
+    std::string said = test::readWholeFile(err);
+    EXPECT_EQ(said.rfind("seqlens-cli: " + terminal.device() + ": the device went away", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    std::string shown = test::readWholeFile(out);
+    EXPECT_NE(shown.find("S U M M A R Y   ( L I V E )"), std::string::npos) << shown;
+    std::vector<std::string> heard;
+    for (const std::string& line : messageLines(shown)) heard.push_back(afterTime(line));
+    ASSERT_EQ(heard.size(), 5u) << shown;
+
+    // The recording reads back with the same lines, the bank holds the SysEx message.
+    test::CliResult file = test::runCli("--no-summary '" + mid + "'");
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(fileMessageLines(file.out), heard);
+    EXPECT_EQ(test::readWholeFile(syx), std::string(sysEx.begin(), sysEx.end()));
+}
+
+TEST(LiveCli, NoDevicesToList) {
+    if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound devices";
+    test::CliResult list = test::runCli("live --list");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "");
+    EXPECT_EQ(list.err, "seqlens-cli: no raw MIDI device in /dev/snd and no ALSA sequencer port to read\n");
+    test::CliResult quiet = test::runCli("live --list -q");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+}
+
 TEST(LiveCli, JsonLinesCarryTheTimeInSeconds) {
     test::CliResult result = runLive("--format jsonl", {0x90, 0x3C, 0x40, 0x01});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -277,6 +480,14 @@ TEST(LiveCli, TheSequencerPortWhereThereIsOne) {
         test::CliResult refused = test::runCli("live --port 14:0");
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+        // Nor is a port made for a run whose standard input is a terminal.
+        PseudoTerminal terminal;
+        if (terminal.opened()) {
+            test::CliResult onTerminal = test::runCli("live", terminal.device());
+            EXPECT_EQ(onTerminal.status, 2);
+            EXPECT_EQ(onTerminal.err.rfind("seqlens-cli: no source: standard input is a terminal", 0), 0u)
+                << onTerminal.err;
+        }
         GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq) on this machine";
     }
     test::CliResult list = test::runCli("live --list");

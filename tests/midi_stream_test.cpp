@@ -53,6 +53,24 @@ std::vector<std::string> decodeWhole(const std::string& hex, bool finish = true)
     return out.lines;
 }
 
+// Stray bytes come out together per piece: runs of them joined as one.
+std::vector<std::string> strayRunsJoined(const std::vector<std::string>& lines) {
+    const std::string stray = " (stray)";
+    std::vector<std::string> joined;
+    for (const std::string& line : lines) {
+        bool isStray = line.size() > stray.size() && line.compare(line.size() - stray.size(), stray.size(), stray) == 0;
+        std::string& last = joined.empty() ? joined.emplace_back() : joined.back();
+        if (isStray && last.size() > stray.size() &&
+            last.compare(last.size() - stray.size(), stray.size(), stray) == 0)
+            last = last.substr(0, last.size() - stray.size()) + " " + line;
+        else if (last.empty())
+            last = line;
+        else
+            joined.push_back(line);
+    }
+    return joined;
+}
+
 struct StreamCase {
     const char* name;
     const char* stream;
@@ -99,7 +117,16 @@ TEST(MidiStream, WireRulesInOnePiece) {
          "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11",
          {"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 (stray)", "11 (stray)"}},
     };
-    for (const StreamCase& c : cases) EXPECT_EQ(decodeWhole(c.stream), c.messages) << c.name;
+    for (const StreamCase& c : cases) {
+        EXPECT_EQ(decodeWhole(c.stream), c.messages) << c.name;
+        // A whole message in one piece is handed out in bulk, one split
+        // between pieces goes byte by byte: both give the same.
+        MidiStreamDecoder decoder;
+        Collected out;
+        for (uint8_t b : bytesOf(c.stream)) decoder.feed(std::span<const uint8_t>(&b, 1), 0, out);
+        decoder.finish(out);
+        EXPECT_EQ(strayRunsJoined(out.lines), strayRunsJoined(c.messages)) << c.name << ", one byte at a time";
+    }
 }
 
 TEST(MidiStream, MessagesTakeTheTimeOfTheirFirstByte) {
@@ -157,6 +184,23 @@ TEST(MidiStream, ASysExThatNeverEndsIsCutAtTheBound) {
     decoder.feed(bytesOf("F0 01 02 03 04 05 06 07 08 09 F8 0A 0B F7 C0 05"), 0, out);
     EXPECT_EQ(out.lines, (std::vector<std::string>{"F0 01 02 03 04 05 06 07 (bound)", "F8 (inside)", "C0 05"}));
     EXPECT_EQ(decoder.droppedBytes(), 4u);
+
+    // At the bound exactly, in one piece and byte by byte: kept whole; one
+    // byte more: cut.
+    for (bool bytewise : {false, true}) {
+        for (const auto& [stream, expected] :
+             {std::pair{"F0 01 02 03 04 05 06 07 F7", "F0 01 02 03 04 05 06 07 F7"},
+              std::pair{"F0 01 02 03 04 05 06 07 08 F7", "F0 01 02 03 04 05 06 07 (bound)"}}) {
+            MidiStreamDecoder bounded(8);
+            Collected edge;
+            std::vector<uint8_t> bytes = bytesOf(stream);
+            if (bytewise)
+                for (uint8_t b : bytes) bounded.feed(std::span<const uint8_t>(&b, 1), 0, edge);
+            else
+                bounded.feed(bytes, 0, edge);
+            EXPECT_EQ(edge.lines, std::vector<std::string>{expected}) << stream << (bytewise ? " byte by byte" : "");
+        }
+    }
 
     // A status byte ends the dropping as it ends a message.
     decoder.feed(bytesOf("F0 01 02 03 04 05 06 07 08 09 90 3C 40"), 0, out);
