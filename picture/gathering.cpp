@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#define SEQLENS_PICTURE_THREADS 1
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 
 #include "core/text.h"
 #include "events/channel_events.h"
@@ -47,10 +53,118 @@ std::string drumKeyName(SourceContext& ctx, int key, const BankProgram& bank) {
 
 }  // namespace
 
+// The placing thread: it takes the digests of the reading thread in blocks,
+// in list order, and places them one by one as the one-thread walk does.
+class Gathering::Beside {
+public:
+    static constexpr size_t BlockDigests = 4096;
+    static constexpr size_t MaxBlocks = 8;  // in use at once: the reading stays a few blocks ahead
+
+    struct Block {
+        std::vector<Digest> digests;
+        std::vector<std::string> texts;
+    };
+
+#ifdef SEQLENS_PICTURE_THREADS
+    explicit Beside(Gathering& gathering) : gathering_(gathering) {
+        filling_ = freshBlock();
+        placer_ = std::thread([this] { placeBlocks(); });
+    }
+    ~Beside() { end(); }
+
+    // The reading thread's.
+    void add(CMidiEvent& event) {
+        filling_->digests.push_back(gathering_.digest(event, filling_->texts));
+        if (filling_->digests.size() >= BlockDigests) submit();
+    }
+    // Places what is left and ends the thread.
+    void end() {
+        if (!placer_.joinable()) return;
+        submit();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        placer_.join();
+    }
+
+private:
+    std::unique_ptr<Block> freshBlock() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !spare_.empty() || made_ < MaxBlocks; });
+        if (spare_.empty()) {
+            ++made_;
+            auto block = std::make_unique<Block>();
+            block->digests.reserve(BlockDigests);
+            return block;
+        }
+        std::unique_ptr<Block> block = std::move(spare_.back());
+        spare_.pop_back();
+        return block;
+    }
+    void submit() {
+        if (filling_->digests.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            waiting_.push_back(std::move(filling_));
+        }
+        changed_.notify_all();
+        filling_ = freshBlock();
+    }
+    void placeBlocks() {
+        for (;;) {
+            std::unique_ptr<Block> block;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return !waiting_.empty() || ended_; });
+                if (waiting_.empty()) return;
+                block = std::move(waiting_.front());
+                waiting_.erase(waiting_.begin());
+            }
+            for (const Digest& d : block->digests) gathering_.take(d, block->texts);
+            block->digests.clear();
+            block->texts.clear();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                spare_.push_back(std::move(block));
+            }
+            changed_.notify_all();
+        }
+    }
+
+    Gathering& gathering_;
+    std::unique_ptr<Block> filling_;  // the reading thread's
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<Block>> waiting_, spare_;
+    size_t made_ = 0;
+    bool ended_ = false;
+    std::thread placer_;
+#else
+    // Without threads the one-thread walk runs (placeBeside() starts none).
+    explicit Beside(Gathering&) {}
+    void add(CMidiEvent&) {}
+    void end() {}
+#endif
+};
+
 Gathering::Gathering(SourceContext& ctx) : ctx_(ctx), open_(16 * 128) {}
 
 Gathering::Gathering(SourceContext& ctx, Axis axis)
     : ctx_(ctx), started_(true), growing_(false), axis_(std::move(axis)), open_(16 * 128) {}
+
+Gathering::Gathering(Gathering&&) noexcept = default;
+
+Gathering::~Gathering() {
+    if (beside_) beside_->end();
+}
+
+void Gathering::placeBeside() {
+#ifdef SEQLENS_PICTURE_THREADS
+    beside_ = std::make_unique<Beside>(*this);
+#endif
+}
 
 void Gathering::start() {
     // The header has been read when the first event comes: the clock is known.
@@ -67,18 +181,87 @@ Axis Gathering::wholeAxis() const {
 }
 
 bool Gathering::consume(CMidiEvent& event) {
+    // The clock is read on the reading thread, before anything is placed.
     if (!started_) start();
-    surveyEvent(event);
-    place(event);
+    if (beside_) {
+        beside_->add(event);
+    } else {
+        texts_.clear();
+        take(digest(event, texts_), texts_);
+    }
     return true;
 }
 
-void Gathering::surveyEvent(const CMidiEvent& event) {
-    Survey& s = survey_;
-    uint32_t category = event.categoryMask();
+Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<std::string>& texts) {
+    Digest d{event.time(), event.categoryMask(), 0, -1, event.kind(),
+             {event.byteAt(0), event.byteAt(1), event.byteAt(2)}, 0};
+    if (event.length() >= 3) d.flags |= Digest::ThreeBytes;
+    auto text = [&d, &texts](std::string t) {
+        d.other = static_cast<int32_t>(texts.size());
+        texts.push_back(std::move(t));
+    };
+    const uint32_t category = d.category;
     if (category & Category::NoteOn) {
-        int key = event.byteAt(1) & 0x7F;
         if (event.usesDrumBank()) {
+            d.flags |= Digest::Drum;
+            size_t key = event.byteAt(1) & 0x7F;
+            if (!drumNamed_[key]) {
+                drumNamed_[key] = true;
+                text(drumKeyName(ctx_, static_cast<int>(key), static_cast<const CNoteOnEvent&>(event).bank));
+            }
+        }
+    } else if (category & (Category::NoteOff | Category::ControlChange)) {
+    } else if (category & Category::ProgramChange) {
+        auto& change = static_cast<CProgramChangeEvent&>(event);
+        d.value = change.channel();
+        text(programName(ctx_, change.bank));
+    } else if (category & Category::SysEx) {
+        d.value = static_cast<int32_t>(sysExGroupOf(sysExFamily(event.body())));
+    }
+    if ((category & Category::EndOfTrack) && isChunkHeader(event)) d.flags |= Digest::ChunkHeader;
+    if (!(category & Category::MetaGroup)) return d;
+    switch (event.kind()) {
+        case EventKind::TimeSignature: {
+            const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
+            d.value = signature.newNumerator();
+            d.other = signature.newDenominator();
+            break;
+        }
+        case EventKind::Tempo: d.value = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter(); break;
+        case EventKind::Marker: text(cutAtZero(static_cast<const CMetaEvent&>(event).payloadText())); break;
+        case EventKind::SequencerSpecific: {
+            const auto& meta = static_cast<const CMetaEvent&>(event);
+            if (meta.payloadAt(0) != 0x43 || meta.payloadAt(1) != 0x7B) break;
+            if (meta.payloadAt(2) == 0x01) {
+                d.flags |= Digest::Chord;
+                text(ChordName(meta.payloadAt(3), meta.payloadAt(4), false));
+            } else if (meta.payloadAt(2) == 0x02) {
+                d.flags |= Digest::Chord;
+                text(std::string("[") + rehearsalSectionName(meta.payloadAt(3)) + " " +
+                     rehearsalVariationName(meta.payloadAt(3)) + "]");
+            }
+            break;
+        }
+        case EventKind::TrackName:
+            if (static_cast<const CTrackNameEvent&>(event).chunkNumber() == 1)
+                text(cutAtZero(static_cast<const CMetaEvent&>(event).payloadText()));
+            break;
+        default: break;
+    }
+    return d;
+}
+
+void Gathering::take(const Digest& d, std::vector<std::string>& texts) {
+    surveyEvent(d, texts);
+    place(d, texts);
+}
+
+void Gathering::surveyEvent(const Digest& d, std::vector<std::string>& texts) {
+    Survey& s = survey_;
+    uint32_t category = d.category;
+    if (category & Category::NoteOn) {
+        int key = d.bytes[1] & 0x7F;
+        if (d.flags & Digest::Drum) {
             s.drumKeys[static_cast<size_t>(key)] = true;
         } else {
             s.lowKey = std::min(s.lowKey, key);
@@ -86,37 +269,28 @@ void Gathering::surveyEvent(const CMidiEvent& event) {
         }
     } else if (category & Category::ControlChange) {
         for (size_t lane = 0; lane < 3; ++lane)
-            if (event.length() >= 3 && event.byteAt(1) == LaneControllers[lane]) s.controllers[lane] = true;
+            if ((d.flags & Digest::ThreeBytes) && d.bytes[1] == LaneControllers[lane]) s.controllers[lane] = true;
     } else if (category & Category::ProgramChange) {
         s.programs = true;
     } else if (category & Category::SysEx) {
         s.sysex = true;
     } else if (category & Category::MetaGroup) {
-        switch (event.kind()) {
-            case EventKind::TimeSignature: {
-                const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
-                s.meterChanges.push_back({int64_t{event.time().bar}, signature.newNumerator(),
-                                          signature.newDenominator(), 0});
+        switch (d.kind) {
+            case EventKind::TimeSignature:
+                s.meterChanges.push_back({int64_t{d.time.bar}, d.value, d.other, 0});
                 break;
-            }
             case EventKind::Tempo:
                 s.tempo = true;
-                if (s.firstTempo < 0)
-                    s.firstTempo = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter();
+                if (s.firstTempo < 0) s.firstTempo = d.value;
                 break;
             case EventKind::Marker: s.texts = true; break;
             case EventKind::Lyric: s.lyrics = true; break;
-            case EventKind::SequencerSpecific: {
-                const auto& meta = static_cast<const CMetaEvent&>(event);
-                if (meta.payloadAt(0) == 0x43 && meta.payloadAt(1) == 0x7B &&
-                    (meta.payloadAt(2) == 0x01 || meta.payloadAt(2) == 0x02))
-                    s.texts = true;
+            case EventKind::SequencerSpecific:
+                if (d.flags & Digest::Chord) s.texts = true;
                 break;
-            }
             case EventKind::CASM: s.casm = true; break;
             case EventKind::TrackName:
-                if (s.songName.empty() && static_cast<const CTrackNameEvent&>(event).chunkNumber() == 1)
-                    s.songName = cutAtZero(static_cast<const CMetaEvent&>(event).payloadText());
+                if (s.songName.empty() && d.other >= 0) s.songName = texts[static_cast<size_t>(d.other)];
                 break;
             default: break;
         }
@@ -153,6 +327,10 @@ void Gathering::closeAll(double at) {
 }
 
 void Gathering::finish() {
+    if (beside_) {
+        beside_->end();
+        beside_.reset();
+    }
     if (!started_) start();  // no events: the clock of the header, if any
     for (size_t i = 0; i < open_.size(); ++i) {
         for (const OpenNote& note : open_[i])
@@ -162,26 +340,24 @@ void Gathering::finish() {
     }
 }
 
-void Gathering::place(CMidiEvent& event) {
+void Gathering::place(const Digest& d, std::vector<std::string>& texts) {
     Placed& p = placed_;
-    uint32_t category = event.categoryMask();
-    if (category & Category::EndOfTrack) {
-        if (isChunkHeader(event)) return;  // stamped before the file's resolution is known
-    }
-    const double unit = unitOf(event.time());
+    uint32_t category = d.category;
+    if (d.flags & Digest::ChunkHeader) return;  // stamped before the file's resolution is known
+    auto text = [&d, &texts]() -> std::string& { return texts[static_cast<size_t>(d.other)]; };
+    const double unit = unitOf(d.time);
     p.latest = std::max(p.latest, unit);
     if (category & (Category::NoteOn | Category::NoteOff)) {
-        int channel = event.byteAt(0) & 15;
-        int key = event.byteAt(1) & 0x7F;
+        int channel = d.bytes[0] & 15;
+        int key = d.bytes[1] & 0x7F;
         auto& notes = open_[static_cast<size_t>(channel) * 128 + static_cast<size_t>(key)];
         if (category & Category::NoteOn) {
-            bool drum = event.usesDrumBank();
-            notes.push_back({unit, event.byteAt(2), drum});
+            bool drum = d.flags & Digest::Drum;
+            notes.push_back({unit, d.bytes[2], drum});
             p.plays[static_cast<size_t>(channel)] = true;
             if (drum) {
                 p.drums[static_cast<size_t>(channel)] = true;
-                if (!p.drumNames.count(key))
-                    p.drumNames[key] = drumKeyName(ctx_, key, static_cast<const CNoteOnEvent&>(event).bank);
+                if (d.other >= 0 && !p.drumNames.count(key)) p.drumNames[key] = std::move(text());
             }
         } else if (!notes.empty()) {
             // The earliest sounding note of the key ends.
@@ -193,55 +369,41 @@ void Gathering::place(CMidiEvent& event) {
         return;
     }
     if (category & Category::ControlChange) {
-        int channel = event.byteAt(0) & 15;
+        int channel = d.bytes[0] & 15;
         for (size_t lane = 0; lane < 3; ++lane) {
-            if (event.length() < 3 || event.byteAt(1) != LaneControllers[lane]) continue;
+            if (!(d.flags & Digest::ThreeBytes) || d.bytes[1] != LaneControllers[lane]) continue;
             p.controllers.push_back({unit, static_cast<uint8_t>(lane), static_cast<uint8_t>(channel),
-                                     static_cast<int8_t>(event.byteAt(2) & 0x7F)});
+                                     static_cast<int8_t>(d.bytes[2] & 0x7F)});
         }
         return;
     }
     if (category & Category::ProgramChange) {
-        auto& change = static_cast<CProgramChangeEvent&>(event);
-        int channel = change.channel();
-        std::string name = programName(ctx_, change.bank);
+        int channel = d.value;
+        std::string& name = text();
         if (p.firstProgram[static_cast<size_t>(channel)].empty()) p.firstProgram[static_cast<size_t>(channel)] = name;
-        p.programs.push_back({unit, channel, name});
+        p.programs.push_back({unit, channel, std::move(name)});
         return;
     }
     if (category & Category::SysEx) {
-        p.sysex.push_back({unit, sysExGroupOf(sysExFamily(event.body()))});
+        p.sysex.push_back({unit, static_cast<SysExGroup>(d.value)});
         return;
     }
     if (!(category & Category::MetaGroup)) return;
-    switch (event.kind()) {
-        case EventKind::TimeSignature: {
-            const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
-            denominator_ = signature.newDenominator();
+    switch (d.kind) {
+        case EventKind::TimeSignature:
+            denominator_ = d.other;
             takeMeter(survey_.meterChanges.back());
             break;
-        }
-        case EventKind::Tempo: {
-            int32_t perQuarter = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter();
-            if (perQuarter > 0) p.tempo.push_back({unit, 60e6 / perQuarter});
+        case EventKind::Tempo:
+            if (d.value > 0) p.tempo.push_back({unit, 60e6 / d.value});
             break;
-        }
-        case EventKind::Marker: {
-            std::string text = cutAtZero(static_cast<const CMetaEvent&>(event).payloadText());
-            if (!text.empty()) p.markers.push_back({unit, -1, std::move(text)});
+        case EventKind::Marker:
+            if (!text().empty()) p.markers.push_back({unit, -1, std::move(text())});
             break;
-        }
         case EventKind::Lyric: p.lyrics.push_back(unit); break;
-        case EventKind::SequencerSpecific: {
-            const auto& meta = static_cast<const CMetaEvent&>(event);
-            if (meta.payloadAt(0) != 0x43 || meta.payloadAt(1) != 0x7B) break;
-            if (meta.payloadAt(2) == 0x01)
-                p.chords.push_back({unit, -1, ChordName(meta.payloadAt(3), meta.payloadAt(4), false)});
-            else if (meta.payloadAt(2) == 0x02)
-                p.chords.push_back({unit, -1, std::string("[") + rehearsalSectionName(meta.payloadAt(3)) + " " +
-                                                  rehearsalVariationName(meta.payloadAt(3)) + "]"});
+        case EventKind::SequencerSpecific:
+            if (d.flags & Digest::Chord) p.chords.push_back({unit, -1, std::move(text())});
             break;
-        }
         case EventKind::EndOfTrack: closeAll(unit); break;
         default: break;
     }
@@ -250,6 +412,7 @@ void Gathering::place(CMidiEvent& event) {
 Gathering gather(CMidiSource& source) {
     SourceContext& ctx = source.context();
     auto walk = [&source](Gathering& gathering, bool again) {
+        gathering.placeBeside();
         if (source.use() == SourceUse::OneShot) {
             NullMessageSink quiet;
             // A second reading has told its messages the first time.

@@ -11,6 +11,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,13 @@ public:
     explicit Gathering(SourceContext& ctx);
     // The given axis, its map whole.
     Gathering(SourceContext& ctx, Axis axis);
+    Gathering(Gathering&&) noexcept;
+    ~Gathering() override;
 
+    // Places on a second thread what the reading thread tells of each event
+    // (where the build has threads): from here to finish(), consume() only
+    // takes what the placing needs from the event.
+    void placeBeside();
     bool consume(CMidiEvent& event) override;
     // Ends the walk: notes still sounding end at the latest position.
     void finish();
@@ -115,6 +122,20 @@ public:
     const Survey& survey() const { return survey_; }
     const Placed& placed() const { return placed_; }
 
+    // What the placing needs of an event, taken on the reading thread; the
+    // texts (names, markers, chords) in a list beside.
+    struct Digest {
+        TimeStamp time;
+        uint32_t category;
+        int32_t value;   // tempo, SysEx group, the meter's numerator
+        int32_t other;   // the meter's denominator; else the index of the text, -1 for none
+        EventKind kind;
+        uint8_t bytes[3];
+        uint8_t flags;   // Digest::Drum ...
+        static constexpr uint8_t Drum = 1, ThreeBytes = 2, ChunkHeader = 4, Chord = 8;
+    };
+    class Beside;
+
 private:
     struct OpenNote {
         double start;
@@ -123,8 +144,11 @@ private:
     };
 
     void start();
-    void surveyEvent(const CMidiEvent& event);
-    void place(CMidiEvent& event);
+    // The reading thread's part: what the event says, with the names it needs the context for.
+    Digest digest(CMidiEvent& event, std::vector<std::string>& texts);
+    void take(const Digest& d, std::vector<std::string>& texts);
+    void surveyEvent(const Digest& d, std::vector<std::string>& texts);
+    void place(const Digest& d, std::vector<std::string>& texts);
     double unitOf(const TimeStamp& t);
     void takeMeter(const MeterSegment& change);
     // Notes a track leaves sounding end with it.
@@ -145,6 +169,10 @@ private:
     bool cached_ = false;
     int32_t denominator_ = 4;  // the meter the stamps are made in, as the reader had it
     std::vector<std::vector<OpenNote>> open_;
+    // The reading thread's: the drum keys named so far.
+    std::array<bool, 128> drumNamed_{};
+    std::vector<std::string> texts_;  // of the event taken on the reading thread
+    std::unique_ptr<Beside> beside_;
 };
 
 // Walks the events of `source`: a kept source's list, or a one-shot reading
