@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <memory>
+#include <csetjmp>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "core/text.h"
@@ -31,14 +37,158 @@ uint32_t channelByte(double component) {
 
 bool whole(double v) { return v == std::floor(v) && std::fabs(v) < 1e9; }
 
+// The PNG of an RGB image surface, written row by row on a thread of its
+// own while the rows below are still drawn: the bytes cairo's PNG writer
+// writes (libpng's defaults, an sRGB-less RGB image with a white bKGD).
+class PngRows {
+public:
+    PngRows(cairo_surface_t* image, const std::string& path)
+        : image_(image), height_(cairo_image_surface_get_height(image)) {
+        encoder_ = std::thread([this, path] { encode(path); });
+    }
+    ~PngRows() { finish(); }
+
+    // The rows above `bottom` may be written.
+    void rowsDone(int bottom) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = std::max(done_, std::min(bottom, height_));
+        }
+        changed_.notify_all();
+    }
+    // Lets every row go and waits for the file: false with `error` when it
+    // could not be written.
+    bool finish(std::string* error = nullptr) {
+        if (encoder_.joinable()) {
+            rowsDone(height_);
+            encoder_.join();
+        }
+        if (!failed_) return true;
+        if (error) *error = failure_;
+        return false;
+    }
+
+private:
+    static void failedWrite(png_structp png, png_const_charp) {
+        auto* self = static_cast<PngRows*>(png_get_error_ptr(png));
+        if (self->failure_.empty()) self->failure_ = std::strerror(errno ? errno : EIO);
+        std::longjmp(png_jmpbuf(png), 1);
+    }
+    static void ignoreWarning(png_structp, png_const_charp) {}
+    static void writeBytes(png_structp png, png_bytep data, png_size_t size) {
+        FILE* file = static_cast<FILE*>(png_get_io_ptr(png));
+        while (size) {
+            size_t written = std::fwrite(data, 1, size, file);
+            size -= written;
+            data += written;
+            if (size && std::ferror(file)) png_error(png, nullptr);
+        }
+    }
+    static void flushNothing(png_structp) {}
+    // Cairo's pixels (native 32-bit words) to the bytes R, G, B and a filler.
+    static void toBytes(png_structp, png_row_infop row, png_bytep data) {
+        for (size_t i = 0; i < row->rowbytes; i += 4) {
+            uint8_t* b = &data[i];
+            uint32_t pixel;
+            std::memcpy(&pixel, b, sizeof pixel);
+            b[0] = static_cast<uint8_t>((pixel & 0xff0000) >> 16);
+            b[1] = static_cast<uint8_t>((pixel & 0x00ff00) >> 8);
+            b[2] = static_cast<uint8_t>(pixel & 0x0000ff);
+            b[3] = 0;
+        }
+    }
+    // Waits until rows beyond `written` may go; the rows done by then.
+    int await(int written) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return done_ > written; });
+        return done_;
+    }
+
+    void encode(const std::string& path) {
+        errno = 0;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) {
+            failure_ = std::strerror(errno ? errno : EIO);
+            failed_ = true;
+            return;
+        }
+        failed_ = !writeRows(file);
+        if (std::fclose(file) != 0 && !failed_) {
+            failure_ = std::strerror(errno ? errno : EIO);
+            failed_ = true;
+        }
+    }
+    // No C++ object with a destructor lives here: libpng leaves it by longjmp.
+    bool writeRows(FILE* file) {
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, failedWrite, ignoreWarning);
+        if (!png) return fail("out of memory");
+        png_infop info = png_create_info_struct(png);
+        if (!info) {
+            png_destroy_write_struct(&png, nullptr);
+            return fail("out of memory");
+        }
+        if (setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            // Let the drawing finish: it waits for nothing of this thread.
+            return fail(failure_.empty() ? "write error" : failure_.c_str());
+        }
+        png_set_write_fn(png, file, writeBytes, flushNothing);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(cairo_image_surface_get_width(image_)),
+                     static_cast<png_uint_32>(height_), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_color_16 white{};
+        white.gray = 0xff;
+        white.red = white.green = white.blue = 0xff;
+        png_set_bKGD(png, info, &white);
+        png_write_info(png, info);
+        png_set_write_user_transform_fn(png, toBytes);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+        writeImage(png);
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        return true;
+    }
+    void writeImage(png_structp png) {
+        unsigned char* data = cairo_image_surface_get_data(image_);
+        const ptrdiff_t stride = cairo_image_surface_get_stride(image_);
+        int written = 0;
+        while (written < height_) {
+            int done = await(written);
+            for (; written < done; ++written) png_write_row(png, data + written * stride);
+        }
+    }
+    bool fail(const char* why) {
+        if (failure_.empty()) failure_ = why;
+        return false;
+    }
+
+    cairo_surface_t* image_;
+    const int height_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int done_ = 0;
+    std::string failure_;
+    bool failed_ = false;
+    std::thread encoder_;
+};
+
 class CairoCanvas final : public Canvas {
 public:
     // `image`: the RGB image surface `cr` draws on, untransformed, that
     // opaque rectangles on whole pixels may be written into directly (the
     // roll's cells are most of a picture's rectangles); null: every
     // rectangle through cairo.
-    CairoCanvas(cairo_t* cr, cairo_surface_t* image) : cr_(cr), image_(image) {}
+    CairoCanvas(cairo_t* cr, cairo_surface_t* image, PngRows* png = nullptr) : cr_(cr), image_(image), png_(png) {}
     ~CairoCanvas() override { throughCairo(); }
+
+    bool raster() const override { return png_ != nullptr; }
+    void rowsDone(double bottom) override {
+        if (!png_) return;
+        // Cairo's drawing of the rows above is finished and in the pixels.
+        throughCairo();
+        cairo_surface_flush(image_);
+        png_->rowsDone(static_cast<int>(std::floor(bottom)));
+    }
 
     void fillRect(double x, double y, double width, double height, Rgb c, double alpha) override {
         if (image_ && clips_ == 0 && alpha >= 1 && width > 0 && height > 0 && whole(x) && whole(y) && whole(width) &&
@@ -134,6 +284,7 @@ private:
 
     cairo_t* cr_;
     cairo_surface_t* image_;
+    PngRows* png_;
     int clips_ = 0;
     bool direct_ = false;  // pixels written since cairo drew last
 };
@@ -191,27 +342,22 @@ bool savePicture(const Picture& pic, const std::string& path, std::string& error
         return false;
     }
     cairo_t* cr = cairo_create(surface);
+    std::unique_ptr<PngRows> png;
+    if (*format == PictureFormat::Png) png = std::make_unique<PngRows>(surface, temporary);
     {
-        CairoCanvas canvas(cr, *format == PictureFormat::Png ? surface : nullptr);
+        CairoCanvas canvas(cr, *format == PictureFormat::Png ? surface : nullptr, png.get());
         drawPicture(canvas, pic);
     }
     cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
-    if (drawn != CAIRO_STATUS_SUCCESS) {
-        error = cairo_status_to_string(drawn);
+    if (drawn == CAIRO_STATUS_SUCCESS) cairo_surface_flush(surface);
+    std::string notWritten;
+    const bool written = !png || png->finish(&notWritten);
+    if (drawn != CAIRO_STATUS_SUCCESS || !written) {
+        error = drawn != CAIRO_STATUS_SUCCESS ? std::string(cairo_status_to_string(drawn)) : notWritten;
         cairo_surface_destroy(surface);
         std::remove(temporary.c_str());
         return false;
-    }
-    if (*format == PictureFormat::Png) {
-        cairo_status_t written = cairo_surface_write_to_png(surface, temporary.c_str());
-        if (written != CAIRO_STATUS_SUCCESS) {
-            error = written == CAIRO_STATUS_WRITE_ERROR ? std::string(std::strerror(errno ? errno : EIO))
-                                                        : cairo_status_to_string(written);
-            cairo_surface_destroy(surface);
-            std::remove(temporary.c_str());
-            return false;
-        }
     }
     return finish(surface, temporary, path, error);
 }

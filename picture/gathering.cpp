@@ -57,8 +57,10 @@ std::string drumKeyName(SourceContext& ctx, int key, const BankProgram& bank) {
 // in list order, and places them one by one as the one-thread walk does.
 class Gathering::Beside {
 public:
-    static constexpr size_t BlockDigests = 4096;
-    static constexpr size_t MaxBlocks = 8;  // in use at once: the reading stays a few blocks ahead
+    // Large blocks: the reading thread has written a block out of its own
+    // cache before the placing thread reads it, and the threads seldom wait.
+    static constexpr size_t BlockDigests = 65536;  // 2 MiB
+    static constexpr size_t MaxBlocks = 6;         // in use at once: the reading stays a few blocks ahead
 
     struct Block {
         std::vector<Digest> digests;
@@ -84,15 +86,22 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ended_ = true;
+            if (sleeping_) changed_.notify_all();
         }
-        changed_.notify_all();
         placer_.join();
     }
 
 private:
+    template <typename Ready>
+    void await(std::unique_lock<std::mutex>& lock, Ready ready) {
+        if (ready()) return;
+        ++sleeping_;
+        changed_.wait(lock, ready);
+        --sleeping_;
+    }
     std::unique_ptr<Block> freshBlock() {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !spare_.empty() || made_ < MaxBlocks; });
+        await(lock, [this] { return !spare_.empty() || made_ < MaxBlocks; });
         if (spare_.empty()) {
             ++made_;
             auto block = std::make_unique<Block>();
@@ -108,8 +117,8 @@ private:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             waiting_.push_back(std::move(filling_));
+            if (sleeping_) changed_.notify_all();
         }
-        changed_.notify_all();
         filling_ = freshBlock();
     }
     void placeBlocks() {
@@ -117,7 +126,7 @@ private:
             std::unique_ptr<Block> block;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return !waiting_.empty() || ended_; });
+                await(lock, [this] { return !waiting_.empty() || ended_; });
                 if (waiting_.empty()) return;
                 block = std::move(waiting_.front());
                 waiting_.erase(waiting_.begin());
@@ -128,8 +137,8 @@ private:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 spare_.push_back(std::move(block));
+                if (sleeping_) changed_.notify_all();
             }
-            changed_.notify_all();
         }
     }
 
@@ -139,6 +148,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Block>> waiting_, spare_;
     size_t made_ = 0;
+    int sleeping_ = 0;  // threads waiting on `changed_`
     bool ended_ = false;
     std::thread placer_;
 #else
@@ -320,8 +330,8 @@ void Gathering::takeMeter(const MeterSegment& change) {
 void Gathering::closeAll(double at) {
     for (size_t i = 0; i < open_.size(); ++i) {
         for (const OpenNote& note : open_[i])
-            placed_.notes.push_back({note.start, at, static_cast<uint8_t>(i / 128), static_cast<uint8_t>(i % 128),
-                                     note.velocity, note.drum});
+            placed_.notes[noteStoreOf(static_cast<uint8_t>(i % 128), note.drum)].push(
+                {note.start, at, static_cast<uint8_t>(i / 128), static_cast<uint8_t>(i % 128), note.velocity, note.drum});
         open_[i].clear();
     }
 }
@@ -362,8 +372,8 @@ void Gathering::place(const Digest& d, std::vector<std::string>& texts) {
         } else if (!notes.empty()) {
             // The earliest sounding note of the key ends.
             const OpenNote& note = notes.front();
-            p.notes.push_back({note.start, unit, static_cast<uint8_t>(channel), static_cast<uint8_t>(key),
-                               note.velocity, note.drum});
+            p.notes[noteStoreOf(static_cast<uint8_t>(key), note.drum)].push(
+                {note.start, unit, static_cast<uint8_t>(channel), static_cast<uint8_t>(key), note.velocity, note.drum});
             notes.erase(notes.begin());
         }
         return;

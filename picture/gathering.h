@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -46,6 +46,42 @@ struct NoteSpan {
     bool drum;
 };
 
+// The notes of one key, in the order they ended: in pieces that grow up to
+// a fixed size, so that neither a long list is copied nor a piece asked for
+// every few notes.
+class NoteStore {
+public:
+    void push(const NoteSpan& note) {
+        if (filled_ == capacity_) grow();
+        chunks_.back()[filled_++] = note;
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    template <typename F>
+    void forEach(F&& f) const {
+        for (size_t i = 0; i < chunks_.size(); ++i) {
+            const size_t n = i + 1 < chunks_.size() ? sizes_[i] : filled_;
+            const NoteSpan* chunk = chunks_[i].get();
+            for (size_t j = 0; j < n; ++j) f(chunk[j]);
+        }
+    }
+
+private:
+    void grow() {
+        if (!chunks_.empty()) sizes_.push_back(filled_);
+        capacity_ = capacity_ == 0 ? 64 : std::min<size_t>(capacity_ * 2, 8192);
+        chunks_.push_back(std::make_unique<NoteSpan[]>(capacity_));
+        filled_ = 0;
+    }
+
+    std::vector<std::unique_ptr<NoteSpan[]>> chunks_;
+    std::vector<size_t> sizes_;  // of every chunk but the last
+    size_t filled_ = 0, capacity_ = 0, size_ = 0;
+};
+
+// The store of a note: its key, the drum keys after the 128 keys.
+inline size_t noteStoreOf(uint8_t key, bool drum) { return (drum ? 128u : 0u) + (key & 0x7Fu); }
+
 struct ControllerValue {
     double unit;
     uint8_t lane;  // index into LaneControllers
@@ -61,7 +97,8 @@ struct SysExMark {
 // Everything placed, in quarters (seconds); marks of every position (the
 // range shown is chosen later).
 struct Placed {
-    std::deque<NoteSpan> notes;
+    // Every ended note, by key (noteStoreOf).
+    std::array<NoteStore, 256> notes;
     // Notes still sounding when the events ran out: they end at `latest`.
     std::vector<NoteSpan> unended;
     std::vector<ControllerValue> controllers;
@@ -154,9 +191,16 @@ private:
     // Notes a track leaves sounding end with it.
     void closeAll(double at);
 
+    // The reading thread's (the placing thread writes what follows them for
+    // every event: they lie apart, not to share the cache's lines).
     SourceContext& ctx_;
+    std::unique_ptr<Beside> beside_;
     bool started_ = false;
-    bool growing_ = true;  // the map takes the signatures as they come
+    std::array<bool, 128> drumNamed_{};  // the drum keys named so far
+    std::vector<std::string> texts_;     // of the event placed on the reading thread
+
+    // The placing thread's while there is one.
+    alignas(128) bool growing_ = true;  // the map takes the signatures as they come
     bool placedRight_ = true;
     Axis axis_;
     Survey survey_;
@@ -169,10 +213,6 @@ private:
     bool cached_ = false;
     int32_t denominator_ = 4;  // the meter the stamps are made in, as the reader had it
     std::vector<std::vector<OpenNote>> open_;
-    // The reading thread's: the drum keys named so far.
-    std::array<bool, 128> drumNamed_{};
-    std::vector<std::string> texts_;  // of the event taken on the reading thread
-    std::unique_ptr<Beside> beside_;
 };
 
 // Walks the events of `source`: a kept source's list, or a one-shot reading
