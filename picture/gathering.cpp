@@ -57,9 +57,7 @@ std::string drumKeyName(SourceContext& ctx, int key, const BankProgram& bank) {
 // in list order, and places them one by one as the one-thread walk does.
 class Gathering::Beside {
 public:
-    // Large blocks: the reading thread has written a block out of its own
-    // cache before the placing thread reads it, and the threads seldom wait.
-    static constexpr size_t BlockDigests = 65536;  // 2 MiB
+    static constexpr size_t BlockDigests = BesideBlock;
     static constexpr size_t MaxBlocks = 6;         // in use at once: the reading stays a few blocks ahead
 
     struct Block {

@@ -172,6 +172,10 @@ public:
         static constexpr uint8_t Drum = 1, ThreeBytes = 2, ChunkHeader = 4, Chord = 8;
     };
     class Beside;
+    // The events the reading thread hands over at a time. Large blocks: the
+    // reading thread has written a block out of its own cache before the
+    // placing thread reads it, and the threads seldom wait.
+    static constexpr size_t BesideBlock = 65536;  // 2 MiB of digests
 
 private:
     struct OpenNote {
