@@ -23,6 +23,11 @@ namespace seqlens::picture {
 
 namespace {
 
+uint32_t categoryOf(EventKind kind) {
+    const EventKindRecord* row = findKind(kind);
+    return row ? row->category : 0;
+}
+
 bool isChunkHeader(const CMidiEvent& event) {
     const EventKindRecord* row = event.kindRow();
     return row && row->chunkId;
@@ -62,7 +67,7 @@ public:
 
     struct Block {
         std::vector<Digest> digests;
-        std::vector<std::string> texts;
+        std::vector<Extra> extras;
     };
 
 #ifdef SEQLENS_PICTURE_THREADS
@@ -74,7 +79,7 @@ public:
 
     // The reading thread's.
     void add(CMidiEvent& event) {
-        filling_->digests.push_back(gathering_.digest(event, filling_->texts));
+        filling_->digests.push_back(gathering_.digest(event, filling_->extras));
         if (filling_->digests.size() >= BlockDigests) submit();
     }
     // Places what is left and ends the thread.
@@ -129,9 +134,11 @@ private:
                 block = std::move(waiting_.front());
                 waiting_.erase(waiting_.begin());
             }
-            for (const Digest& d : block->digests) gathering_.take(d, block->texts);
+            size_t next = 0;  // the Extras go with the digests that have one, in order
+            for (const Digest& d : block->digests)
+                gathering_.take(d, (d.flags & Digest::HasExtra) ? &block->extras[next++] : nullptr);
             block->digests.clear();
-            block->texts.clear();
+            block->extras.clear();
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 spare_.push_back(std::move(block));
@@ -194,21 +201,29 @@ bool Gathering::consume(CMidiEvent& event) {
     if (beside_) {
         beside_->add(event);
     } else {
-        texts_.clear();
-        take(digest(event, texts_), texts_);
+        extras_.clear();
+        const Digest d = digest(event, extras_);
+        take(d, extras_.empty() ? nullptr : &extras_.front());
     }
     return true;
 }
 
-Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<std::string>& texts) {
-    Digest d{event.time(), event.categoryMask(), 0, -1, event.kind(),
-             {event.byteAt(0), event.byteAt(1), event.byteAt(2)}, 0};
+static_assert(sizeof(Gathering::Digest) == 16, "a digest fills a quarter of a cache line");
+
+Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<Extra>& extras) {
+    Digest d{event.time(), event.kind(), event.byteAt(1), event.byteAt(2),
+             static_cast<uint8_t>(event.byteAt(0) & 15)};
     if (event.length() >= 3) d.flags |= Digest::ThreeBytes;
-    auto text = [&d, &texts](std::string t) {
-        d.other = static_cast<int32_t>(texts.size());
-        texts.push_back(std::move(t));
+    auto extra = [&d, &extras]() -> Extra& {
+        d.flags |= Digest::HasExtra;
+        return extras.emplace_back();
     };
-    const uint32_t category = d.category;
+    auto text = [&extra](std::string t) {
+        Extra& e = extra();
+        e.hasText = true;
+        e.text = std::move(t);
+    };
+    const uint32_t category = event.categoryMask();
     if (category & Category::NoteOn) {
         if (event.usesDrumBank()) {
             d.flags |= Digest::Drum;
@@ -221,33 +236,32 @@ Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<std::string>&
     } else if (category & (Category::NoteOff | Category::ControlChange)) {
     } else if (category & Category::ProgramChange) {
         auto& change = static_cast<CProgramChangeEvent&>(event);
-        d.value = change.channel();
         text(programName(ctx_, change.bank));
+        extras.back().value = change.channel();
     } else if (category & Category::SysEx) {
-        d.value = static_cast<int32_t>(sysExGroupOf(sysExFamily(event.body())));
+        extra().value = static_cast<int32_t>(sysExGroupOf(sysExFamily(event.body())));
     }
     if ((category & Category::EndOfTrack) && isChunkHeader(event)) d.flags |= Digest::ChunkHeader;
     if (!(category & Category::MetaGroup)) return d;
     switch (event.kind()) {
         case EventKind::TimeSignature: {
             const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
-            d.value = signature.newNumerator();
-            d.other = signature.newDenominator();
+            Extra& e = extra();
+            e.value = signature.newNumerator();
+            e.denominator = signature.newDenominator();
             break;
         }
-        case EventKind::Tempo: d.value = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter(); break;
+        case EventKind::Tempo: extra().value = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter(); break;
         case EventKind::Marker: text(cutAtZero(static_cast<const CMetaEvent&>(event).payloadText())); break;
         case EventKind::SequencerSpecific: {
+            // A chord or a section's name (an Extra marks it).
             const auto& meta = static_cast<const CMetaEvent&>(event);
             if (meta.payloadAt(0) != 0x43 || meta.payloadAt(1) != 0x7B) break;
-            if (meta.payloadAt(2) == 0x01) {
-                d.flags |= Digest::Chord;
+            if (meta.payloadAt(2) == 0x01)
                 text(ChordName(meta.payloadAt(3), meta.payloadAt(4), false));
-            } else if (meta.payloadAt(2) == 0x02) {
-                d.flags |= Digest::Chord;
+            else if (meta.payloadAt(2) == 0x02)
                 text(std::string("[") + rehearsalSectionName(meta.payloadAt(3)) + " " +
                      rehearsalVariationName(meta.payloadAt(3)) + "]");
-            }
             break;
         }
         case EventKind::TrackName:
@@ -259,16 +273,16 @@ Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<std::string>&
     return d;
 }
 
-void Gathering::take(const Digest& d, std::vector<std::string>& texts) {
-    surveyEvent(d, texts);
-    place(d, texts);
+void Gathering::take(const Digest& d, Extra* extra) {
+    surveyEvent(d, extra);
+    place(d, extra);
 }
 
-void Gathering::surveyEvent(const Digest& d, std::vector<std::string>& texts) {
+void Gathering::surveyEvent(const Digest& d, const Extra* extra) {
     Survey& s = survey_;
-    uint32_t category = d.category;
+    uint32_t category = categoryOf(d.kind);
     if (category & Category::NoteOn) {
-        int key = d.bytes[1] & 0x7F;
+        int key = d.key & 0x7F;
         if (d.flags & Digest::Drum) {
             s.drumKeys[static_cast<size_t>(key)] = true;
         } else {
@@ -277,7 +291,7 @@ void Gathering::surveyEvent(const Digest& d, std::vector<std::string>& texts) {
         }
     } else if (category & Category::ControlChange) {
         for (size_t lane = 0; lane < 3; ++lane)
-            if ((d.flags & Digest::ThreeBytes) && d.bytes[1] == LaneControllers[lane]) s.controllers[lane] = true;
+            if ((d.flags & Digest::ThreeBytes) && d.key == LaneControllers[lane]) s.controllers[lane] = true;
     } else if (category & Category::ProgramChange) {
         s.programs = true;
     } else if (category & Category::SysEx) {
@@ -285,20 +299,20 @@ void Gathering::surveyEvent(const Digest& d, std::vector<std::string>& texts) {
     } else if (category & Category::MetaGroup) {
         switch (d.kind) {
             case EventKind::TimeSignature:
-                s.meterChanges.push_back({int64_t{d.time.bar}, d.value, d.other, 0});
+                s.meterChanges.push_back({int64_t{d.time.bar}, extra->value, extra->denominator, 0});
                 break;
             case EventKind::Tempo:
                 s.tempo = true;
-                if (s.firstTempo < 0) s.firstTempo = d.value;
+                if (s.firstTempo < 0) s.firstTempo = extra->value;
                 break;
             case EventKind::Marker: s.texts = true; break;
             case EventKind::Lyric: s.lyrics = true; break;
             case EventKind::SequencerSpecific:
-                if (d.flags & Digest::Chord) s.texts = true;
+                if (extra) s.texts = true;
                 break;
             case EventKind::CASM: s.casm = true; break;
             case EventKind::TrackName:
-                if (s.songName.empty() && d.other >= 0) s.songName = texts[static_cast<size_t>(d.other)];
+                if (s.songName.empty() && extra) s.songName = extra->text;
                 break;
             default: break;
         }
@@ -348,24 +362,23 @@ void Gathering::finish() {
     }
 }
 
-void Gathering::place(const Digest& d, std::vector<std::string>& texts) {
+void Gathering::place(const Digest& d, Extra* extra) {
     Placed& p = placed_;
-    uint32_t category = d.category;
+    uint32_t category = categoryOf(d.kind);
     if (d.flags & Digest::ChunkHeader) return;  // stamped before the file's resolution is known
-    auto text = [&d, &texts]() -> std::string& { return texts[static_cast<size_t>(d.other)]; };
     const double unit = unitOf(d.time);
     p.latest = std::max(p.latest, unit);
+    const int channel = d.flags & 15;
     if (category & (Category::NoteOn | Category::NoteOff)) {
-        int channel = d.bytes[0] & 15;
-        int key = d.bytes[1] & 0x7F;
+        int key = d.key & 0x7F;
         auto& notes = open_[static_cast<size_t>(channel) * 128 + static_cast<size_t>(key)];
         if (category & Category::NoteOn) {
             bool drum = d.flags & Digest::Drum;
-            notes.push_back({unit, d.bytes[2], drum});
+            notes.push_back({unit, d.velocity, drum});
             p.plays[static_cast<size_t>(channel)] = true;
             if (drum) {
                 p.drums[static_cast<size_t>(channel)] = true;
-                if (d.other >= 0 && !p.drumNames.count(key)) p.drumNames[key] = std::move(text());
+                if (extra && !p.drumNames.count(key)) p.drumNames[key] = std::move(extra->text);
             }
         } else if (!notes.empty()) {
             // The earliest sounding note of the key ends.
@@ -377,40 +390,40 @@ void Gathering::place(const Digest& d, std::vector<std::string>& texts) {
         return;
     }
     if (category & Category::ControlChange) {
-        int channel = d.bytes[0] & 15;
         for (size_t lane = 0; lane < 3; ++lane) {
-            if (!(d.flags & Digest::ThreeBytes) || d.bytes[1] != LaneControllers[lane]) continue;
+            if (!(d.flags & Digest::ThreeBytes) || d.key != LaneControllers[lane]) continue;
             p.controllers.push_back({unit, static_cast<uint8_t>(lane), static_cast<uint8_t>(channel),
-                                     static_cast<int8_t>(d.bytes[2] & 0x7F)});
+                                     static_cast<int8_t>(d.velocity & 0x7F)});
         }
         return;
     }
     if (category & Category::ProgramChange) {
-        int channel = d.value;
-        std::string& name = text();
-        if (p.firstProgram[static_cast<size_t>(channel)].empty()) p.firstProgram[static_cast<size_t>(channel)] = name;
-        p.programs.push_back({unit, channel, std::move(name)});
+        const int programChannel = extra->value;
+        std::string& name = extra->text;
+        if (p.firstProgram[static_cast<size_t>(programChannel)].empty())
+            p.firstProgram[static_cast<size_t>(programChannel)] = name;
+        p.programs.push_back({unit, programChannel, std::move(name)});
         return;
     }
     if (category & Category::SysEx) {
-        p.sysex.push_back({unit, static_cast<SysExGroup>(d.value)});
+        p.sysex.push_back({unit, static_cast<SysExGroup>(extra->value)});
         return;
     }
     if (!(category & Category::MetaGroup)) return;
     switch (d.kind) {
         case EventKind::TimeSignature:
-            denominator_ = d.other;
+            denominator_ = extra->denominator;
             takeMeter(survey_.meterChanges.back());
             break;
         case EventKind::Tempo:
-            if (d.value > 0) p.tempo.push_back({unit, 60e6 / d.value});
+            if (extra->value > 0) p.tempo.push_back({unit, 60e6 / extra->value});
             break;
         case EventKind::Marker:
-            if (!text().empty()) p.markers.push_back({unit, -1, std::move(text())});
+            if (!extra->text.empty()) p.markers.push_back({unit, -1, std::move(extra->text)});
             break;
         case EventKind::Lyric: p.lyrics.push_back(unit); break;
         case EventKind::SequencerSpecific:
-            if (d.flags & Digest::Chord) p.chords.push_back({unit, -1, std::move(text())});
+            if (extra) p.chords.push_back({unit, -1, std::move(extra->text)});
             break;
         case EventKind::EndOfTrack: closeAll(unit); break;
         default: break;

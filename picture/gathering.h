@@ -159,17 +159,22 @@ public:
     const Survey& survey() const { return survey_; }
     const Placed& placed() const { return placed_; }
 
-    // What the placing needs of an event, taken on the reading thread; the
-    // texts (names, markers, chords) in a list beside.
+    // What the placing needs of an event, taken on the reading thread: 16
+    // bytes for most events; the few that need more (names, texts, meters,
+    // tempos, SysEx groups) have an Extra, in a list beside, in list order.
     struct Digest {
         TimeStamp time;
-        uint32_t category;
-        int32_t value;   // tempo, SysEx group, the meter's numerator
-        int32_t other;   // the meter's denominator; else the index of the text, -1 for none
         EventKind kind;
-        uint8_t bytes[3];
-        uint8_t flags;   // Digest::Drum ...
-        static constexpr uint8_t Drum = 1, ThreeBytes = 2, ChunkHeader = 4, Chord = 8;
+        uint8_t key;       // the second byte
+        uint8_t velocity;  // the third byte
+        uint8_t flags;     // the channel (low four bits), Digest::Drum ...
+        static constexpr uint8_t Drum = 0x10, ThreeBytes = 0x20, ChunkHeader = 0x40, HasExtra = 0x80;
+    };
+    struct Extra {
+        int32_t value = 0;        // tempo, SysEx group, the meter's numerator
+        int32_t denominator = 0;  // the meter's
+        bool hasText = false;
+        std::string text;
     };
     class Beside;
     // The events the reading thread hands over at a time. Large blocks: the
@@ -186,10 +191,11 @@ private:
 
     void start();
     // The reading thread's part: what the event says, with the names it needs the context for.
-    Digest digest(CMidiEvent& event, std::vector<std::string>& texts);
-    void take(const Digest& d, std::vector<std::string>& texts);
-    void surveyEvent(const Digest& d, std::vector<std::string>& texts);
-    void place(const Digest& d, std::vector<std::string>& texts);
+    // (`extras` gets the event's Extra, if it has one.)
+    Digest digest(CMidiEvent& event, std::vector<Extra>& extras);
+    void take(const Digest& d, Extra* extra);
+    void surveyEvent(const Digest& d, const Extra* extra);
+    void place(const Digest& d, Extra* extra);
     double unitOf(const TimeStamp& t);
     void takeMeter(const MeterSegment& change);
     // Notes a track leaves sounding end with it.
@@ -201,7 +207,7 @@ private:
     std::unique_ptr<Beside> beside_;
     bool started_ = false;
     std::array<bool, 128> drumNamed_{};  // the drum keys named so far
-    std::vector<std::string> texts_;     // of the event placed on the reading thread
+    std::vector<Extra> extras_;          // of the event placed on the reading thread
 
     // The placing thread's while there is one.
     alignas(128) bool growing_ = true;  // the map takes the signatures as they come
