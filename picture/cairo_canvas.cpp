@@ -211,6 +211,14 @@ public:
     }
     void strokeLine(const std::vector<Point>& points, Rgb c, double width) override {
         if (points.empty()) return;
+        // A vertical line one pixel wide through the middle of a pixel column,
+        // ending on pixel edges (the bar lines): a rectangle of whole pixels.
+        if (image_ && clips_ == 0 && points.size() == 2 && width == 1 && points[0].x == points[1].x &&
+            whole(points[0].x - 0.5) && whole(points[0].y) && whole(points[1].y) && points[0].y != points[1].y) {
+            const double top = std::min(points[0].y, points[1].y), bottom = std::max(points[0].y, points[1].y);
+            fillPixels(points[0].x - 0.5, top, 1, bottom - top, c);
+            return;
+        }
         throughCairo();
         colour(c, 1);
         cairo_set_line_width(cr_, width);
