@@ -218,11 +218,7 @@ Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<Extra>& extra
         d.flags |= Digest::HasExtra;
         return extras.emplace_back();
     };
-    auto text = [&extra](std::string t) {
-        Extra& e = extra();
-        e.hasText = true;
-        e.text = std::move(t);
-    };
+    auto text = [&extra](std::string t) { extra().text = std::move(t); };
     const uint32_t category = event.categoryMask();
     if (category & Category::NoteOn) {
         if (event.usesDrumBank()) {

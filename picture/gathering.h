@@ -6,9 +6,9 @@
 // seconds) until the layout turns them into pixels.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -173,8 +173,7 @@ public:
     struct Extra {
         int32_t value = 0;        // tempo, SysEx group, the meter's numerator
         int32_t denominator = 0;  // the meter's
-        bool hasText = false;
-        std::string text;
+        std::string text;         // a name, marker, chord or song name
     };
     class Beside;
     // The events the reading thread hands over at a time. Large blocks: the
@@ -190,8 +189,8 @@ private:
     };
 
     void start();
-    // The reading thread's part: what the event says, with the names it needs the context for.
-    // (`extras` gets the event's Extra, if it has one.)
+    // The reading thread's part: what the event says, with the names it
+    // needs the context for (`extras` gets the event's Extra, if it has one).
     Digest digest(CMidiEvent& event, std::vector<Extra>& extras);
     void take(const Digest& d, Extra* extra);
     void surveyEvent(const Digest& d, const Extra* extra);
@@ -226,7 +225,8 @@ private:
 };
 
 // Walks the events of `source`: a kept source's list, or a one-shot reading
-// (messages of a second reading are not told again).
+// (messages of a second reading are not told again), placing them beside
+// the walk where the build has threads.
 Gathering gather(CMidiSource& source);
 
 }  // namespace seqlens::picture
