@@ -317,6 +317,14 @@ TEST(Picture, StyleSectionsAreBandsFromTheirMarkerOn) {
 // Format 1, PPQN 96: the first track places a note at bar 3 beat 2 before
 // the second track's 3/4 from bar 2 on is read, which moves bar 3 to quarter
 // 7: the note belongs at quarter 8, not at the 9 of a 4/4 bar 3.
+// A source to draw: its name (which tells a style), its bytes and the options.
+struct DrawCase {
+    const char* what;
+    std::string path;
+    Bytes bytes;
+    picture::PictureOptions options;
+};
+
 Bytes lateMeterFixture() {
     Track first;
     first.ev(864, {0x90, 60, 127}).ev(48, {0x80, 60, 0}).end(100);
@@ -347,12 +355,7 @@ TEST(Picture, AOneShotReadingDrawsWhatTheKeptEventsDraw) {
     smpte.ev(2000, {0x90, 60, 127}).ev(0, {0xC0, 5}).ev(250, {0x80, 60, 0}).end(3000);
     Bytes cutShort = lateMeterFixture();
     cutShort.resize(cutShort.size() - 2);
-    struct Case {
-        const char* what;
-        std::string path;
-        Bytes bytes;
-        picture::PictureOptions options;
-    };
+    using Case = DrawCase;
     const Case cases[] = {
         {"song", "song.mid", songFixture(), {}},
         {"song, bars 2 to 3", "song.mid", songFixture(), {.width = 900, .fromBar = 2, .toBar = 3}},
@@ -570,12 +573,7 @@ TEST_F(PictureFiles, EachFormatByItsExtensionAndTheSvgIsWellFormedXml) {
 // the pixels, the title drawn before the lanes and the rows written while the
 // lanes are drawn change nothing.
 TEST_F(PictureFiles, ThePngIsThePictureCairoDrawsAndWrites) {
-    struct Case {
-        const char* what;
-        std::string path;
-        Bytes bytes;
-        picture::PictureOptions options;
-    };
+    using Case = DrawCase;
     const Case cases[] = {
         {"song", "song.mid", songFixture(), {}},
         {"style", "style.sty", styleFixture(), {.width = 777}},
