@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <CLI/CLI.hpp>
 
@@ -125,6 +128,13 @@ int runPictureCommand(const PictureCommand& picture) {
     options.fromBar = picture.fromBar;
     options.toBar = picture.toBar;
     picture::Picture drawing = picture::buildPicture(parsed, options);
+#ifdef __GLIBC__
+    // The notes were kept by the placing thread, in a memory pool of its
+    // own: cairo's drawing of an SVG or PDF (hundreds of megabytes for a
+    // large file) could not take their pages again, so they go back to the
+    // system first. A PNG needs little more.
+    if (picture::pictureFormatOf(output) != picture::PictureFormat::Png) malloc_trim(0);
+#endif
     // One line when the source was not read whole; nothing to draw when it
     // holds no MIDI file header.
     int status = reportSource(parsed, source);

@@ -32,6 +32,12 @@ public:
     // also brings back the font set before pushClip.
     virtual void pushClip(double x, double y, double width, double height) = 0;
     virtual void popClip() = 0;
+
+    // A raster of pixels, where drawings on pixels apart give the same
+    // pixels in any order: the drawing then tells it which rows are done.
+    virtual bool raster() const { return false; }
+    // The rows above `bottom` stay as they are from here on.
+    virtual void rowsDone(double /*bottom*/) {}
 };
 
 // Draws the picture with its top left corner at the canvas's origin.

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#define SEQLENS_PICTURE_THREADS 1
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 
 #include "core/text.h"
 #include "events/channel_events.h"
@@ -16,6 +22,11 @@
 namespace seqlens::picture {
 
 namespace {
+
+uint32_t categoryOf(EventKind kind) {
+    const EventKindRecord* row = findKind(kind);
+    return row ? row->category : 0;
+}
 
 bool isChunkHeader(const CMidiEvent& event) {
     const EventKindRecord* row = event.kindRow();
@@ -47,10 +58,128 @@ std::string drumKeyName(SourceContext& ctx, int key, const BankProgram& bank) {
 
 }  // namespace
 
+// The placing thread: it takes the digests of the reading thread in blocks,
+// in list order, and places them one by one as the one-thread walk does.
+class Gathering::Beside {
+public:
+    static constexpr size_t BlockDigests = BesideBlock;
+    static constexpr size_t MaxBlocks = 6;         // in use at once: the reading stays a few blocks ahead
+
+    struct Block {
+        std::vector<Digest> digests;
+        std::vector<Extra> extras;
+    };
+
+#ifdef SEQLENS_PICTURE_THREADS
+    explicit Beside(Gathering& gathering) : gathering_(gathering) {
+        filling_ = freshBlock();
+        placer_ = std::thread([this] { placeBlocks(); });
+    }
+    ~Beside() { end(); }
+
+    // The reading thread's.
+    void add(CMidiEvent& event) {
+        filling_->digests.push_back(gathering_.digest(event, filling_->extras));
+        if (filling_->digests.size() >= BlockDigests) submit();
+    }
+    // Places what is left and ends the thread.
+    void end() {
+        if (!placer_.joinable()) return;
+        submit();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+            if (sleeping_) changed_.notify_all();
+        }
+        placer_.join();
+    }
+
+private:
+    template <typename Ready>
+    void await(std::unique_lock<std::mutex>& lock, Ready ready) {
+        if (ready()) return;
+        ++sleeping_;
+        changed_.wait(lock, ready);
+        --sleeping_;
+    }
+    std::unique_ptr<Block> freshBlock() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        await(lock, [this] { return !spare_.empty() || made_ < MaxBlocks; });
+        if (spare_.empty()) {
+            ++made_;
+            auto block = std::make_unique<Block>();
+            block->digests.reserve(BlockDigests);
+            return block;
+        }
+        std::unique_ptr<Block> block = std::move(spare_.back());
+        spare_.pop_back();
+        return block;
+    }
+    void submit() {
+        if (filling_->digests.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            waiting_.push_back(std::move(filling_));
+            if (sleeping_) changed_.notify_all();
+        }
+        filling_ = freshBlock();
+    }
+    void placeBlocks() {
+        for (;;) {
+            std::unique_ptr<Block> block;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                await(lock, [this] { return !waiting_.empty() || ended_; });
+                if (waiting_.empty()) return;
+                block = std::move(waiting_.front());
+                waiting_.erase(waiting_.begin());
+            }
+            size_t next = 0;  // the Extras go with the digests that have one, in order
+            for (const Digest& d : block->digests)
+                gathering_.take(d, (d.flags & Digest::HasExtra) ? &block->extras[next++] : nullptr);
+            block->digests.clear();
+            block->extras.clear();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                spare_.push_back(std::move(block));
+                if (sleeping_) changed_.notify_all();
+            }
+        }
+    }
+
+    Gathering& gathering_;
+    std::unique_ptr<Block> filling_;  // the reading thread's
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<Block>> waiting_, spare_;
+    size_t made_ = 0;
+    int sleeping_ = 0;  // threads waiting on `changed_`
+    bool ended_ = false;
+    std::thread placer_;
+#else
+    // Without threads the one-thread walk runs (placeBeside() starts none).
+    explicit Beside(Gathering&) {}
+    void add(CMidiEvent&) {}
+    void end() {}
+#endif
+};
+
 Gathering::Gathering(SourceContext& ctx) : ctx_(ctx), open_(16 * 128) {}
 
 Gathering::Gathering(SourceContext& ctx, Axis axis)
     : ctx_(ctx), started_(true), growing_(false), axis_(std::move(axis)), open_(16 * 128) {}
+
+Gathering::Gathering(Gathering&&) noexcept = default;
+
+Gathering::~Gathering() {
+    if (beside_) beside_->end();
+}
+
+void Gathering::placeBeside() {
+#ifdef SEQLENS_PICTURE_THREADS
+    beside_ = std::make_unique<Beside>(*this);
+#endif
+}
 
 void Gathering::start() {
     // The header has been read when the first event comes: the clock is known.
@@ -67,18 +196,90 @@ Axis Gathering::wholeAxis() const {
 }
 
 bool Gathering::consume(CMidiEvent& event) {
+    // The clock is read on the reading thread, before anything is placed.
     if (!started_) start();
-    surveyEvent(event);
-    place(event);
+    if (beside_) {
+        beside_->add(event);
+    } else {
+        extras_.clear();
+        const Digest d = digest(event, extras_);
+        take(d, extras_.empty() ? nullptr : &extras_.front());
+    }
     return true;
 }
 
-void Gathering::surveyEvent(const CMidiEvent& event) {
-    Survey& s = survey_;
-    uint32_t category = event.categoryMask();
+static_assert(sizeof(Gathering::Digest) == 16, "a digest fills a quarter of a cache line");
+
+Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<Extra>& extras) {
+    Digest d{event.time(), event.kind(), event.byteAt(1), event.byteAt(2),
+             static_cast<uint8_t>(event.byteAt(0) & 15)};
+    if (event.length() >= 3) d.flags |= Digest::ThreeBytes;
+    auto extra = [&d, &extras]() -> Extra& {
+        d.flags |= Digest::HasExtra;
+        return extras.emplace_back();
+    };
+    auto text = [&extra](std::string t) { extra().text = std::move(t); };
+    const uint32_t category = event.categoryMask();
     if (category & Category::NoteOn) {
-        int key = event.byteAt(1) & 0x7F;
         if (event.usesDrumBank()) {
+            d.flags |= Digest::Drum;
+            size_t key = event.byteAt(1) & 0x7F;
+            if (!drumNamed_[key]) {
+                drumNamed_[key] = true;
+                text(drumKeyName(ctx_, static_cast<int>(key), static_cast<const CNoteOnEvent&>(event).bank));
+            }
+        }
+    } else if (category & (Category::NoteOff | Category::ControlChange)) {
+    } else if (category & Category::ProgramChange) {
+        auto& change = static_cast<CProgramChangeEvent&>(event);
+        text(programName(ctx_, change.bank));
+        extras.back().value = change.channel();
+    } else if (category & Category::SysEx) {
+        extra().value = static_cast<int32_t>(sysExGroupOf(sysExFamily(event.body())));
+    }
+    if ((category & Category::EndOfTrack) && isChunkHeader(event)) d.flags |= Digest::ChunkHeader;
+    if (!(category & Category::MetaGroup)) return d;
+    switch (event.kind()) {
+        case EventKind::TimeSignature: {
+            const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
+            Extra& e = extra();
+            e.value = signature.newNumerator();
+            e.denominator = signature.newDenominator();
+            break;
+        }
+        case EventKind::Tempo: extra().value = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter(); break;
+        case EventKind::Marker: text(cutAtZero(static_cast<const CMetaEvent&>(event).payloadText())); break;
+        case EventKind::SequencerSpecific: {
+            // A chord or a section's name (an Extra marks it).
+            const auto& meta = static_cast<const CMetaEvent&>(event);
+            if (meta.payloadAt(0) != 0x43 || meta.payloadAt(1) != 0x7B) break;
+            if (meta.payloadAt(2) == 0x01)
+                text(ChordName(meta.payloadAt(3), meta.payloadAt(4), false));
+            else if (meta.payloadAt(2) == 0x02)
+                text(std::string("[") + rehearsalSectionName(meta.payloadAt(3)) + " " +
+                     rehearsalVariationName(meta.payloadAt(3)) + "]");
+            break;
+        }
+        case EventKind::TrackName:
+            if (static_cast<const CTrackNameEvent&>(event).chunkNumber() == 1)
+                text(cutAtZero(static_cast<const CMetaEvent&>(event).payloadText()));
+            break;
+        default: break;
+    }
+    return d;
+}
+
+void Gathering::take(const Digest& d, Extra* extra) {
+    surveyEvent(d, extra);
+    place(d, extra);
+}
+
+void Gathering::surveyEvent(const Digest& d, const Extra* extra) {
+    Survey& s = survey_;
+    uint32_t category = categoryOf(d.kind);
+    if (category & Category::NoteOn) {
+        int key = d.key & 0x7F;
+        if (d.flags & Digest::Drum) {
             s.drumKeys[static_cast<size_t>(key)] = true;
         } else {
             s.lowKey = std::min(s.lowKey, key);
@@ -86,37 +287,28 @@ void Gathering::surveyEvent(const CMidiEvent& event) {
         }
     } else if (category & Category::ControlChange) {
         for (size_t lane = 0; lane < 3; ++lane)
-            if (event.length() >= 3 && event.byteAt(1) == LaneControllers[lane]) s.controllers[lane] = true;
+            if ((d.flags & Digest::ThreeBytes) && d.key == LaneControllers[lane]) s.controllers[lane] = true;
     } else if (category & Category::ProgramChange) {
         s.programs = true;
     } else if (category & Category::SysEx) {
         s.sysex = true;
     } else if (category & Category::MetaGroup) {
-        switch (event.kind()) {
-            case EventKind::TimeSignature: {
-                const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
-                s.meterChanges.push_back({int64_t{event.time().bar}, signature.newNumerator(),
-                                          signature.newDenominator(), 0});
+        switch (d.kind) {
+            case EventKind::TimeSignature:
+                s.meterChanges.push_back({int64_t{d.time.bar}, extra->value, extra->denominator, 0});
                 break;
-            }
             case EventKind::Tempo:
                 s.tempo = true;
-                if (s.firstTempo < 0)
-                    s.firstTempo = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter();
+                if (s.firstTempo < 0) s.firstTempo = extra->value;
                 break;
             case EventKind::Marker: s.texts = true; break;
             case EventKind::Lyric: s.lyrics = true; break;
-            case EventKind::SequencerSpecific: {
-                const auto& meta = static_cast<const CMetaEvent&>(event);
-                if (meta.payloadAt(0) == 0x43 && meta.payloadAt(1) == 0x7B &&
-                    (meta.payloadAt(2) == 0x01 || meta.payloadAt(2) == 0x02))
-                    s.texts = true;
+            case EventKind::SequencerSpecific:
+                if (extra) s.texts = true;
                 break;
-            }
             case EventKind::CASM: s.casm = true; break;
             case EventKind::TrackName:
-                if (s.songName.empty() && static_cast<const CTrackNameEvent&>(event).chunkNumber() == 1)
-                    s.songName = cutAtZero(static_cast<const CMetaEvent&>(event).payloadText());
+                if (s.songName.empty() && extra) s.songName = extra->text;
                 break;
             default: break;
         }
@@ -146,13 +338,17 @@ void Gathering::takeMeter(const MeterSegment& change) {
 void Gathering::closeAll(double at) {
     for (size_t i = 0; i < open_.size(); ++i) {
         for (const OpenNote& note : open_[i])
-            placed_.notes.push_back({note.start, at, static_cast<uint8_t>(i / 128), static_cast<uint8_t>(i % 128),
-                                     note.velocity, note.drum});
+            placed_.notes[noteStoreOf(static_cast<uint8_t>(i % 128), note.drum)].push(
+                {note.start, at, static_cast<uint8_t>(i / 128), static_cast<uint8_t>(i % 128), note.velocity, note.drum});
         open_[i].clear();
     }
 }
 
 void Gathering::finish() {
+    if (beside_) {
+        beside_->end();
+        beside_.reset();
+    }
     if (!started_) start();  // no events: the clock of the header, if any
     for (size_t i = 0; i < open_.size(); ++i) {
         for (const OpenNote& note : open_[i])
@@ -162,86 +358,69 @@ void Gathering::finish() {
     }
 }
 
-void Gathering::place(CMidiEvent& event) {
+void Gathering::place(const Digest& d, Extra* extra) {
     Placed& p = placed_;
-    uint32_t category = event.categoryMask();
-    if (category & Category::EndOfTrack) {
-        if (isChunkHeader(event)) return;  // stamped before the file's resolution is known
-    }
-    const double unit = unitOf(event.time());
+    uint32_t category = categoryOf(d.kind);
+    if (d.flags & Digest::ChunkHeader) return;  // stamped before the file's resolution is known
+    const double unit = unitOf(d.time);
     p.latest = std::max(p.latest, unit);
+    const int channel = d.flags & 15;
     if (category & (Category::NoteOn | Category::NoteOff)) {
-        int channel = event.byteAt(0) & 15;
-        int key = event.byteAt(1) & 0x7F;
+        int key = d.key & 0x7F;
         auto& notes = open_[static_cast<size_t>(channel) * 128 + static_cast<size_t>(key)];
         if (category & Category::NoteOn) {
-            bool drum = event.usesDrumBank();
-            notes.push_back({unit, event.byteAt(2), drum});
+            bool drum = d.flags & Digest::Drum;
+            notes.push_back({unit, d.velocity, drum});
             p.plays[static_cast<size_t>(channel)] = true;
             if (drum) {
                 p.drums[static_cast<size_t>(channel)] = true;
-                if (!p.drumNames.count(key))
-                    p.drumNames[key] = drumKeyName(ctx_, key, static_cast<const CNoteOnEvent&>(event).bank);
+                if (extra && !p.drumNames.count(key)) p.drumNames[key] = std::move(extra->text);
             }
         } else if (!notes.empty()) {
             // The earliest sounding note of the key ends.
             const OpenNote& note = notes.front();
-            p.notes.push_back({note.start, unit, static_cast<uint8_t>(channel), static_cast<uint8_t>(key),
-                               note.velocity, note.drum});
+            p.notes[noteStoreOf(static_cast<uint8_t>(key), note.drum)].push(
+                {note.start, unit, static_cast<uint8_t>(channel), static_cast<uint8_t>(key), note.velocity, note.drum});
             notes.erase(notes.begin());
         }
         return;
     }
     if (category & Category::ControlChange) {
-        int channel = event.byteAt(0) & 15;
         for (size_t lane = 0; lane < 3; ++lane) {
-            if (event.length() < 3 || event.byteAt(1) != LaneControllers[lane]) continue;
+            if (!(d.flags & Digest::ThreeBytes) || d.key != LaneControllers[lane]) continue;
             p.controllers.push_back({unit, static_cast<uint8_t>(lane), static_cast<uint8_t>(channel),
-                                     static_cast<int8_t>(event.byteAt(2) & 0x7F)});
+                                     static_cast<int8_t>(d.velocity & 0x7F)});
         }
         return;
     }
     if (category & Category::ProgramChange) {
-        auto& change = static_cast<CProgramChangeEvent&>(event);
-        int channel = change.channel();
-        std::string name = programName(ctx_, change.bank);
-        if (p.firstProgram[static_cast<size_t>(channel)].empty()) p.firstProgram[static_cast<size_t>(channel)] = name;
-        p.programs.push_back({unit, channel, name});
+        const int programChannel = extra->value;
+        std::string& name = extra->text;
+        if (p.firstProgram[static_cast<size_t>(programChannel)].empty())
+            p.firstProgram[static_cast<size_t>(programChannel)] = name;
+        p.programs.push_back({unit, programChannel, std::move(name)});
         return;
     }
     if (category & Category::SysEx) {
-        p.sysex.push_back({unit, sysExGroupOf(sysExFamily(event.body()))});
+        p.sysex.push_back({unit, static_cast<SysExGroup>(extra->value)});
         return;
     }
     if (!(category & Category::MetaGroup)) return;
-    switch (event.kind()) {
-        case EventKind::TimeSignature: {
-            const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
-            denominator_ = signature.newDenominator();
+    switch (d.kind) {
+        case EventKind::TimeSignature:
+            denominator_ = extra->denominator;
             takeMeter(survey_.meterChanges.back());
             break;
-        }
-        case EventKind::Tempo: {
-            int32_t perQuarter = static_cast<const CTempoEvent&>(event).microsecondsPerQuarter();
-            if (perQuarter > 0) p.tempo.push_back({unit, 60e6 / perQuarter});
+        case EventKind::Tempo:
+            if (extra->value > 0) p.tempo.push_back({unit, 60e6 / extra->value});
             break;
-        }
-        case EventKind::Marker: {
-            std::string text = cutAtZero(static_cast<const CMetaEvent&>(event).payloadText());
-            if (!text.empty()) p.markers.push_back({unit, -1, std::move(text)});
+        case EventKind::Marker:
+            if (!extra->text.empty()) p.markers.push_back({unit, -1, std::move(extra->text)});
             break;
-        }
         case EventKind::Lyric: p.lyrics.push_back(unit); break;
-        case EventKind::SequencerSpecific: {
-            const auto& meta = static_cast<const CMetaEvent&>(event);
-            if (meta.payloadAt(0) != 0x43 || meta.payloadAt(1) != 0x7B) break;
-            if (meta.payloadAt(2) == 0x01)
-                p.chords.push_back({unit, -1, ChordName(meta.payloadAt(3), meta.payloadAt(4), false)});
-            else if (meta.payloadAt(2) == 0x02)
-                p.chords.push_back({unit, -1, std::string("[") + rehearsalSectionName(meta.payloadAt(3)) + " " +
-                                                  rehearsalVariationName(meta.payloadAt(3)) + "]"});
+        case EventKind::SequencerSpecific:
+            if (extra) p.chords.push_back({unit, -1, std::move(extra->text)});
             break;
-        }
         case EventKind::EndOfTrack: closeAll(unit); break;
         default: break;
     }
@@ -250,6 +429,7 @@ void Gathering::place(CMidiEvent& event) {
 Gathering gather(CMidiSource& source) {
     SourceContext& ctx = source.context();
     auto walk = [&source](Gathering& gathering, bool again) {
+        gathering.placeBeside();
         if (source.use() == SourceUse::OneShot) {
             NullMessageSink quiet;
             // A second reading has told its messages the first time.

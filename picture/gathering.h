@@ -6,11 +6,12 @@
 // seconds) until the layout turns them into pixels.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,42 @@ struct NoteSpan {
     bool drum;
 };
 
+// The notes of one key, in the order they ended: in pieces that grow up to
+// a fixed size, so that neither a long list is copied nor a piece asked for
+// every few notes.
+class NoteStore {
+public:
+    void push(const NoteSpan& note) {
+        if (filled_ == capacity_) grow();
+        chunks_.back()[filled_++] = note;
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    template <typename F>
+    void forEach(F&& f) const {
+        for (size_t i = 0; i < chunks_.size(); ++i) {
+            const size_t n = i + 1 < chunks_.size() ? sizes_[i] : filled_;
+            const NoteSpan* chunk = chunks_[i].get();
+            for (size_t j = 0; j < n; ++j) f(chunk[j]);
+        }
+    }
+
+private:
+    void grow() {
+        if (!chunks_.empty()) sizes_.push_back(filled_);
+        capacity_ = capacity_ == 0 ? 64 : std::min<size_t>(capacity_ * 2, 8192);
+        chunks_.push_back(std::make_unique<NoteSpan[]>(capacity_));
+        filled_ = 0;
+    }
+
+    std::vector<std::unique_ptr<NoteSpan[]>> chunks_;
+    std::vector<size_t> sizes_;  // of every chunk but the last
+    size_t filled_ = 0, capacity_ = 0, size_ = 0;
+};
+
+// The store of a note: its key, the drum keys after the 128 keys.
+inline size_t noteStoreOf(uint8_t key, bool drum) { return (drum ? 128u : 0u) + (key & 0x7Fu); }
+
 struct ControllerValue {
     double unit;
     uint8_t lane;  // index into LaneControllers
@@ -60,7 +97,8 @@ struct SysExMark {
 // Everything placed, in quarters (seconds); marks of every position (the
 // range shown is chosen later).
 struct Placed {
-    std::deque<NoteSpan> notes;
+    // Every ended note, by key (noteStoreOf).
+    std::array<NoteStore, 256> notes;
     // Notes still sounding when the events ran out: they end at `latest`.
     std::vector<NoteSpan> unended;
     std::vector<ControllerValue> controllers;
@@ -103,7 +141,13 @@ public:
     explicit Gathering(SourceContext& ctx);
     // The given axis, its map whole.
     Gathering(SourceContext& ctx, Axis axis);
+    Gathering(Gathering&&) noexcept;
+    ~Gathering() override;
 
+    // Places on a second thread what the reading thread tells of each event
+    // (where the build has threads): from here to finish(), consume() only
+    // takes what the placing needs from the event.
+    void placeBeside();
     bool consume(CMidiEvent& event) override;
     // Ends the walk: notes still sounding end at the latest position.
     void finish();
@@ -115,6 +159,28 @@ public:
     const Survey& survey() const { return survey_; }
     const Placed& placed() const { return placed_; }
 
+    // What the placing needs of an event, taken on the reading thread: 16
+    // bytes for most events; the few that need more (names, texts, meters,
+    // tempos, SysEx groups) have an Extra, in a list beside, in list order.
+    struct Digest {
+        TimeStamp time;
+        EventKind kind;
+        uint8_t key;       // the second byte
+        uint8_t velocity;  // the third byte
+        uint8_t flags;     // the channel (low four bits), Digest::Drum ...
+        static constexpr uint8_t Drum = 0x10, ThreeBytes = 0x20, ChunkHeader = 0x40, HasExtra = 0x80;
+    };
+    struct Extra {
+        int32_t value = 0;        // tempo, SysEx group, the meter's numerator
+        int32_t denominator = 0;  // the meter's
+        std::string text;         // a name, marker, chord or song name
+    };
+    class Beside;
+    // The events the reading thread hands over at a time. Large blocks: the
+    // reading thread has written a block out of its own cache before the
+    // placing thread reads it, and the threads seldom wait.
+    static constexpr size_t BesideBlock = 65536;  // 2 MiB of digests
+
 private:
     struct OpenNote {
         double start;
@@ -123,16 +189,27 @@ private:
     };
 
     void start();
-    void surveyEvent(const CMidiEvent& event);
-    void place(CMidiEvent& event);
+    // The reading thread's part: what the event says, with the names it
+    // needs the context for (`extras` gets the event's Extra, if it has one).
+    Digest digest(CMidiEvent& event, std::vector<Extra>& extras);
+    void take(const Digest& d, Extra* extra);
+    void surveyEvent(const Digest& d, const Extra* extra);
+    void place(const Digest& d, Extra* extra);
     double unitOf(const TimeStamp& t);
     void takeMeter(const MeterSegment& change);
     // Notes a track leaves sounding end with it.
     void closeAll(double at);
 
+    // The reading thread's (the placing thread writes what follows them for
+    // every event: they lie apart, not to share the cache's lines).
     SourceContext& ctx_;
+    std::unique_ptr<Beside> beside_;
     bool started_ = false;
-    bool growing_ = true;  // the map takes the signatures as they come
+    std::array<bool, 128> drumNamed_{};  // the drum keys named so far
+    std::vector<Extra> extras_;          // of the event placed on the reading thread
+
+    // The placing thread's while there is one.
+    alignas(128) bool growing_ = true;  // the map takes the signatures as they come
     bool placedRight_ = true;
     Axis axis_;
     Survey survey_;
@@ -148,7 +225,8 @@ private:
 };
 
 // Walks the events of `source`: a kept source's list, or a one-shot reading
-// (messages of a second reading are not told again).
+// (messages of a second reading are not told again), placing them beside
+// the walk where the build has threads.
 Gathering gather(CMidiSource& source);
 
 }  // namespace seqlens::picture

@@ -348,6 +348,16 @@ void drawPicture(Canvas& cv, const Picture& pic) {
     drawSections(cv, pic);
     drawBars(cv, pic);
     drawCells(cv, pic);
+    if (cv.raster()) {
+        // The title lies above the plot, the lanes and the legend below the
+        // roll: drawn before them, it lets the rows down to the lanes go.
+        drawTitle(cv, pic);
+        cv.rowsDone(L.lanes.empty() ? L.legendTop : L.lanes.front().top);
+        drawLanes(cv, pic);
+        cv.rowsDone(L.legendTop);
+        drawLegend(cv, pic);
+        return;
+    }
     drawLanes(cv, pic);
     drawTitle(cv, pic);
     drawLegend(cv, pic);

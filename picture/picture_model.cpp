@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#define SEQLENS_PICTURE_THREADS 1
+#include <thread>
+#endif
 
 #include "core/text.h"
 #include "picture/gathering.h"
@@ -147,7 +151,9 @@ struct Tally {
 };
 
 // The roll: every note counts in each cell it covers; a cell shows the
-// channel with most notes, shaded by its loudest.
+// channel with most notes, shaded by its loudest. Row by row (the notes are
+// kept by key), so that one row's counts stay in the cache; the rows are
+// shared between two threads where the build has them.
 void fillRoll(Picture& pic, const Placed& placed, double latest) {
     const PictureLayout& L = pic.layout;
     const Columns columns(L);
@@ -158,36 +164,76 @@ void fillRoll(Picture& pic, const Placed& placed, double latest) {
     drumRow.fill(-1);
     for (size_t i = 0; i < L.drumKeys.size(); ++i)
         drumRow[static_cast<size_t>(L.drumKeys[i])] = melodicRows + static_cast<int>(i);
-    std::vector<Tally> tallies(static_cast<size_t>(rows) * cols * 16);
-
-    auto paint = [&](const NoteSpan& note, double end) {
-        int row = note.drum ? drumRow[note.key] : L.highKey - note.key;
-        if (row < 0 || row >= rows) return;
-        double from = columns.of(note.start), to = columns.of(std::max(end, note.start));
-        if (to < 0 || from >= cols) return;
-        int first = static_cast<int>(std::floor(from));
-        int last = std::max(first + 1, static_cast<int>(std::ceil(to)));
-        int c0 = std::max(first, 0), c1 = std::min(last, cols);
-        const size_t rowStart = static_cast<size_t>(row) * cols;
-        Tally* t = &tallies[(rowStart + static_cast<size_t>(c0)) * 16 + note.channel];
-        for (int c = c0; c < c1; ++c, t += 16) {
-            if (t->count < UINT16_MAX) ++t->count;
-            t->velocity = std::max(t->velocity, note.velocity);
-        }
-        if (first >= 0) tallies[(rowStart + static_cast<size_t>(first)) * 16 + note.channel].onset = 1;
+    auto rowOf = [&](uint8_t key, bool drum) {
+        int row = drum ? drumRow[key & 0x7F] : L.highKey - key;
+        return row >= 0 && row < rows ? row : -1;
     };
-    for (const NoteSpan& note : placed.notes) paint(note, note.end);
-    for (const NoteSpan& note : placed.unended) paint(note, latest);
-
-    pic.cells.assign(static_cast<size_t>(rows) * cols, Cell{});
-    for (size_t cell = 0; cell < pic.cells.size(); ++cell) {
-        const Tally* t = &tallies[cell * 16];
-        int best = -1;
-        for (int channel = 0; channel < 16; ++channel)
-            if (t[channel].count > 0 && (best < 0 || t[channel].count > t[best].count)) best = channel;
-        if (best < 0) continue;
-        pic.cells[cell] = {static_cast<int8_t>(best), t[best].velocity, t[best].onset != 0};
+    // The stores and the notes still sounding at the end of each row.
+    std::vector<std::vector<const NoteStore*>> stores(static_cast<size_t>(rows));
+    std::vector<size_t> weight(static_cast<size_t>(rows), 0);
+    for (size_t k = 0; k < placed.notes.size(); ++k) {
+        if (placed.notes[k].size() == 0) continue;
+        int row = rowOf(static_cast<uint8_t>(k & 0x7F), k >= 128);
+        if (row < 0) continue;
+        stores[static_cast<size_t>(row)].push_back(&placed.notes[k]);
+        weight[static_cast<size_t>(row)] += placed.notes[k].size();
     }
+    std::vector<std::vector<const NoteSpan*>> unended(static_cast<size_t>(rows));
+    for (const NoteSpan& note : placed.unended) {
+        int row = rowOf(note.key, note.drum);
+        if (row >= 0) unended[static_cast<size_t>(row)].push_back(&note);
+    }
+    pic.cells.assign(static_cast<size_t>(rows) * cols, Cell{});
+
+    auto fillRows = [&](int fromRow, int toRow) {
+        std::vector<Tally> tallies(static_cast<size_t>(cols) * 16);
+        auto paint = [&](const NoteSpan& note, double end) {
+            double from = columns.of(note.start), to = columns.of(std::max(end, note.start));
+            if (to < 0 || from >= cols) return;
+            int first = static_cast<int>(std::floor(from));
+            int last = std::max(first + 1, static_cast<int>(std::ceil(to)));
+            int c0 = std::max(first, 0), c1 = std::min(last, cols);
+            Tally* t = &tallies[static_cast<size_t>(c0) * 16 + note.channel];
+            for (int c = c0; c < c1; ++c, t += 16) {
+                if (t->count < UINT16_MAX) ++t->count;
+                t->velocity = std::max(t->velocity, note.velocity);
+            }
+            if (first >= 0) tallies[static_cast<size_t>(first) * 16 + note.channel].onset = 1;
+        };
+        for (int row = fromRow; row < toRow; ++row) {
+            const auto r = static_cast<size_t>(row);
+            if (stores[r].empty() && unended[r].empty()) continue;
+            std::fill(tallies.begin(), tallies.end(), Tally{});
+            for (const NoteStore* store : stores[r])
+                store->forEach([&paint](const NoteSpan& note) { paint(note, note.end); });
+            for (const NoteSpan* note : unended[r]) paint(*note, latest);
+            Cell* cells = &pic.cells[r * static_cast<size_t>(cols)];
+            for (size_t c = 0; c < static_cast<size_t>(cols); ++c) {
+                const Tally* t = &tallies[c * 16];
+                int best = -1;
+                for (int channel = 0; channel < 16; ++channel)
+                    if (t[channel].count > 0 && (best < 0 || t[channel].count > t[best].count)) best = channel;
+                if (best < 0) continue;
+                cells[c] = {static_cast<int8_t>(best), t[best].velocity, t[best].onset != 0};
+            }
+        }
+    };
+#ifdef SEQLENS_PICTURE_THREADS
+    // The second thread takes the rows after the one where half the notes are painted.
+    size_t total = 0;
+    for (size_t w : weight) total += w;
+    if (total >= 200000 && rows >= 2) {
+        int split = 0;
+        for (size_t sum = 0; split < rows - 1 && sum + weight[static_cast<size_t>(split)] <= total / 2; ++split)
+            sum += weight[static_cast<size_t>(split)];
+        split = std::max(split, 1);
+        std::thread second([&fillRows, split, rows] { fillRows(split, rows); });
+        fillRows(0, split);
+        second.join();
+        return;
+    }
+#endif
+    fillRows(0, rows);
 }
 
 // Volume, expression and pan: per channel the value at the end of each

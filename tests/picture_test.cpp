@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "picture/canvas.h"
+#include "picture/gathering.h"
 #include "picture/picture.h"
 #include "picture/picture_text.h"
 #include "reader/source.h"
@@ -316,6 +317,14 @@ TEST(Picture, StyleSectionsAreBandsFromTheirMarkerOn) {
 // Format 1, PPQN 96: the first track places a note at bar 3 beat 2 before
 // the second track's 3/4 from bar 2 on is read, which moves bar 3 to quarter
 // 7: the note belongs at quarter 8, not at the 9 of a 4/4 bar 3.
+// A source to draw: its name (which tells a style), its bytes and the options.
+struct DrawCase {
+    const char* what;
+    std::string path;
+    Bytes bytes;
+    picture::PictureOptions options;
+};
+
 Bytes lateMeterFixture() {
     Track first;
     first.ev(864, {0x90, 60, 127}).ev(48, {0x80, 60, 0}).end(100);
@@ -346,12 +355,7 @@ TEST(Picture, AOneShotReadingDrawsWhatTheKeptEventsDraw) {
     smpte.ev(2000, {0x90, 60, 127}).ev(0, {0xC0, 5}).ev(250, {0x80, 60, 0}).end(3000);
     Bytes cutShort = lateMeterFixture();
     cutShort.resize(cutShort.size() - 2);
-    struct Case {
-        const char* what;
-        std::string path;
-        Bytes bytes;
-        picture::PictureOptions options;
-    };
+    using Case = DrawCase;
     const Case cases[] = {
         {"song", "song.mid", songFixture(), {}},
         {"song, bars 2 to 3", "song.mid", songFixture(), {.width = 900, .fromBar = 2, .toBar = 3}},
@@ -376,6 +380,105 @@ TEST(Picture, AOneShotReadingDrawsWhatTheKeptEventsDraw) {
         EXPECT_EQ(oneShot.readError(), kept.readError());
         EXPECT_EQ(oneShot.truncation().has_value(), kept.truncation().has_value());
         EXPECT_EQ(oneShotSaid.messages, keptSaid.messages) << "the messages of one reading, told once";
+    }
+}
+
+// Many events over several of the placing thread's blocks and enough notes
+// for the roll's rows to be shared between threads: melodic notes that
+// overlap on their keys, drums, the three lane controllers, programs, SysEx,
+// markers, lyrics and chords; with `lateMeter` a signature in the last track
+// moves the bars the notes were placed in (a second walk).
+Bytes busyFixture(bool lateMeter) {
+    Track conductor;
+    conductor.meta(0, 0x58, {4, 2, 24, 8}).meta(0, 0x51, {0x07, 0xA1, 0x20}).text(0, 0x03, "Busy");
+    conductor.text(96 * 40, 0x06, "Chorus").meta(96 * 8, 0x58, {3, 2, 24, 8}).end(96 * 2000);
+    Track notes;
+    for (int i = 0; i < 90000; ++i) {
+        const auto channel = static_cast<uint8_t>(i % 4);
+        const auto key = static_cast<uint8_t>(36 + i * 7 % 55);
+        notes.ev(i % 3 == 0 ? 0 : 5, {static_cast<uint8_t>(0x90 | channel), key, static_cast<uint8_t>(1 + i % 127)});
+        notes.ev(0, {static_cast<uint8_t>(0x90 | channel), key, 90});  // a second note on the key
+        notes.ev(11, {static_cast<uint8_t>(0x80 | channel), key, 0}).ev(3, {static_cast<uint8_t>(0x80 | channel), key, 0});
+        if (i % 3 == 0) notes.ev(0, {0x99, static_cast<uint8_t>(35 + i % 12), 100}).ev(2, {0x89, static_cast<uint8_t>(35 + i % 12), 0});
+        if (i % 10 == 0) notes.ev(0, {static_cast<uint8_t>(0xB0 | channel), picture::LaneControllers[i / 10 % 3], static_cast<uint8_t>(i % 128)});
+        if (i % 5000 == 0) notes.ev(0, {static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(i / 5000)});
+        if (i % 7000 == 0) notes.sysex(0, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
+        if (i % 3000 == 0) notes.text(0, 0x05, "la");
+        if (i % 9000 == 0) notes.meta(0, 0x7F, {0x43, 0x7B, 0x01, 0x31, 0x00});
+    }
+    notes.ev(0, {0x90, 60, 100}).end();  // sounds to the end
+    Track last;
+    if (lateMeter) last.meta(0, 0x58, {6, 3, 24, 8});
+    last.ev(0, {0x9A, 40, 70}).ev(48, {0x8A, 40, 0}).end();
+    return SmfBuilder(1, 3, 96).track(conductor).track(notes).track(last).bytes();
+}
+
+// What a walk placed, every position to the last bit, with its texts.
+std::string placedText(const picture::Gathering& g) {
+    std::string out;
+    auto number = [&out](double v) { out.append(reinterpret_cast<const char*>(&v), sizeof v) += ';'; };
+    const picture::Survey& s = g.survey();
+    out += std::to_string(s.lowKey) + " " + std::to_string(s.highKey) + " " + s.songName + " " +
+           std::to_string(s.firstTempo) + (s.tempo ? "t" : "") + (s.programs ? "p" : "") + (s.sysex ? "s" : "") +
+           (s.texts ? "x" : "") + (s.lyrics ? "l" : "") + (s.casm ? "c" : "") + (g.placedRight() ? "R" : "");
+    for (size_t k = 0; k < 128; ++k) out += s.drumKeys[k] ? "d" : "-";
+    for (bool lane : s.controllers) out += lane ? "C" : "-";
+    for (const picture::MeterSegment& m : s.meterChanges) out += std::to_string(m.bar) + "/" + std::to_string(m.numerator) + ":" + std::to_string(m.denominator) + " ";
+    const picture::Placed& p = g.placed();
+    auto note = [&](const picture::NoteSpan& n) {
+        number(n.start);
+        number(n.end);
+        out += std::to_string(n.channel) + "," + std::to_string(n.key) + "," + std::to_string(n.velocity) + (n.drum ? "D" : "") + ";";
+    };
+    for (const picture::NoteStore& store : p.notes) {
+        out += "|" + std::to_string(store.size());
+        store.forEach(note);
+    }
+    for (const picture::NoteSpan& n : p.unended) note(n);
+    for (const picture::ControllerValue& c : p.controllers) {
+        number(c.unit);
+        out += std::to_string(c.lane) + std::to_string(c.channel) + "," + std::to_string(c.value) + ";";
+    }
+    for (const picture::SysExMark& m : p.sysex) {
+        number(m.unit);
+        out += std::to_string(static_cast<int>(m.group));
+    }
+    for (double lyric : p.lyrics) number(lyric);
+    for (const picture::Step& step : p.tempo) {
+        number(step.unit);
+        number(step.value);
+    }
+    for (const auto* marks : {&p.programs, &p.markers, &p.chords})
+        for (const picture::Mark& m : *marks) {
+            number(m.unit);
+            out += std::to_string(m.channel) + m.text + ";";
+        }
+    number(p.latest);
+    for (size_t c = 0; c < 16; ++c) out += p.firstProgram[c] + (p.plays[c] ? "P" : "") + (p.drums[c] ? "D" : "") + ";";
+    for (const auto& [key, name] : p.drumNames) out += std::to_string(key) + name + ";";
+    return out;
+}
+
+// Placing on a second thread (the reading thread hands the events over in
+// blocks) places what one thread places, also when a late meter makes the
+// placing wrong and the walk must be made again.
+TEST(Picture, PlacingBesideTheReadingPlacesWhatOneThreadPlaces) {
+    for (bool lateMeter : {false, true}) {
+        SCOPED_TRACE(lateMeter ? "a late meter" : "the meters first");
+        CMidiSource source("busy.mid", busyFixture(lateMeter));
+        ASSERT_EQ(source.readError(), ReadError::Ok);
+        ASSERT_GT(source.eventCount(), 3 * picture::Gathering::BesideBlock);
+        picture::Gathering beside(source.context()), alone(source.context());
+        beside.placeBeside();
+        for (size_t i = 0; i < source.eventCount(); ++i) {
+            beside.consume(source.event(i));
+            alone.consume(source.event(i));
+        }
+        beside.finish();
+        alone.finish();
+        EXPECT_EQ(beside.placedRight(), !lateMeter);
+        EXPECT_TRUE(placedText(beside) == placedText(alone));
+        EXPECT_GT(alone.placed().notes[60].size(), 1000u);
     }
 }
 
@@ -463,6 +566,35 @@ TEST_F(PictureFiles, EachFormatByItsExtensionAndTheSvgIsWellFormedXml) {
     EXPECT_FALSE(picture::savePicture(pic, path("a.gif"), error));
     EXPECT_FALSE(picture::savePicture(pic, path("missing/a.png"), error));
     EXPECT_FALSE(std::filesystem::exists(path("missing")));
+}
+
+// The PNG written is, byte for byte, the one cairo's own writer writes of
+// the picture drawn through cairo alone: rectangles written straight into
+// the pixels, the title drawn before the lanes and the rows written while the
+// lanes are drawn change nothing.
+TEST_F(PictureFiles, ThePngIsThePictureCairoDrawsAndWrites) {
+    using Case = DrawCase;
+    const Case cases[] = {
+        {"song", "song.mid", songFixture(), {}},
+        {"style", "style.sty", styleFixture(), {.width = 777}},
+        {"late meter, from bar 3", "late.mid", lateMeterFixture(), {.fromBar = 3}},
+        {"busy", "busy.mid", busyFixture(false), {}},
+        {"busy, a late meter, bars 30 to 60", "busy.mid", busyFixture(true), {.width = 2400, .fromBar = 30, .toBar = 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMidiSource source(c.path, c.bytes);
+        Picture pic = buildPicture(source, c.options);
+        std::string error;
+        ASSERT_TRUE(picture::savePicture(pic, path("saved.png"), error)) << error;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pic.layout.width, pic.layout.height);
+        cairo_t* cr = cairo_create(surface);
+        picture::drawPicture(cr, pic);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(surface, path("cairo.png").c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(surface);
+        EXPECT_TRUE(readWholeFile(path("saved.png")) == readWholeFile(path("cairo.png")));
+    }
 }
 
 struct CliCase {

@@ -157,12 +157,14 @@ int run(const Request& request) {
     }
 
     if (mode == "picture") {
-        CMidiSource parsed(source, env);
-        int status = reportSource(parsed, source);
-        if (parsed.readError() == ReadError::OpenSource) return status;
+        // Read once, as the command line reads for its picture: no event is kept.
+        CMidiSource parsed(source, env, SourceUse::OneShot);
+        if (parsed.readError() == ReadError::OpenSource) return reportSource(parsed, source);
         picture::PictureOptions shape;
         shape.width = number(request, "width", shape.width);
-        handText(picture::pictureSvg(picture::buildPicture(parsed, shape)));
+        picture::Picture drawing = picture::buildPicture(parsed, shape);
+        int status = reportSource(parsed, source);
+        handText(picture::pictureSvg(drawing));
         return status;
     }
     CMidiSource parsed(source, env, SourceUse::OneShot);
