@@ -10,7 +10,7 @@
 # with npm.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev qt6-base-dev xvfb xauth
-          clang libclang-rt-14-dev time midicsv ccache libfmt-dev rapidjson-dev libcairo2-dev fonts-dejavu-core
+          clang libclang-rt-14-dev time midicsv ccache libfmt-dev rapidjson-dev libcairo2-dev libpng-dev fonts-dejavu-core
           python3-jsonschema desktop-file-utils man-db bash-completion linux-perf pkgconf libasound2-dev
           dpkg-dev lintian file libxml2-utils shared-mime-info xdg-utils libglib2.0-bin)
 missing=()
