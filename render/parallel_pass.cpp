@@ -1,5 +1,6 @@
 #include "render/parallel_pass.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/line_ends.h"
 #include "refdata/instrument_definition.h"
 #include "render/summary.h"
 
@@ -28,18 +30,7 @@ bool instrumentFileInUse(const AnalysisEnvironment& env) {
 // use or record what runs in list order (the SysEx decoder's effect types,
 // the facts and messages of the summary, RPN names) and is built on the
 // reading thread, in list order.
-bool buildsAnywhere(const CMidiEvent& event) {
-    switch (event.kind()) {
-        case EventKind::NoteOff:
-        case EventKind::NoteOn:
-        case EventKind::Aftertouch:
-        case EventKind::ControlChange:
-        case EventKind::ProgramChange:
-        case EventKind::ChannelPressure:
-        case EventKind::PitchWheel: return true;
-        default: return false;
-    }
-}
+bool buildsAnywhere(EventKind kind) { return channelMessageKind(kind); }
 
 // Messages of one block, passed on in list order.
 class BlockMessages final : public MessageSink {
@@ -92,10 +83,12 @@ struct Block {
     };
     std::vector<Entry> entries;
     std::string early;  // lines built on the reading thread
+    size_t earlyFeeds = 0;  // their line feeds, with CR LF
     EventRooms rooms;
     size_t kept = 0;    // events built in `rooms`
     // Filled in by the formatting thread.
     std::string text;   // the block's lines in list order
+    size_t feeds = 0;   // their line feeds, with CR LF
     std::vector<std::string> messages;
     bool unknownName = false;
     bool built = false;
@@ -103,9 +96,11 @@ struct Block {
     void clear() {
         entries.clear();
         early.clear();
+        earlyFeeds = 0;
         rooms.clear();
         kept = 0;
         text.clear();
+        feeds = 0;
         messages.clear();
         unknownName = false;
         built = false;
@@ -129,7 +124,8 @@ public:
          size_t blockEvents)
         : source_(source), out_(out), options_(options), format_(format), env_(source.context().env),
           progress_(source.context().env.progress), blockEvents_(blockEvents ? blockEvents : 1),
-          jobs_(options.jobs ? options.jobs : 1), maxBlocks_(jobs_ + 3) {}
+          jobs_(options.jobs ? options.jobs : 1), maxBlocks_(jobs_ + 3), crlf_(out.storesCrLf()),
+          verdicts_(verdictsFor(options)) {}
 
     ~Work() {
         NullMessageSink quiet;
@@ -150,15 +146,18 @@ public:
                 return false;
             }
         }
-        recordSystemOn(event, ctx);
+        EventKind kind = event.kind();
+        if (kind == EventKind::SysEx) recordSystemOn(event, ctx);
         if (options_.watcher) options_.watcher->consume(event);
-        EventShown shown = eventShown(event, options_);
+        uint8_t verdict = verdicts_[static_cast<size_t>(kind) * 16 + (event.byteAt(0) & 15u)];
         Block& block = filling();
-        if (shown.shown && kept && buildsAnywhere(event)) {
-            block.entries.push_back({&event, 0, shown.hex, source_.placeHandedOn()});
+        if ((verdict & Anywhere) && kept) {
+            block.entries.push_back({&event, 0, (verdict & Hex) != 0, source_.placeHandedOn()});
         } else {
-            if (shown.shown) {
-                format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block.early);
+            if (verdict & Shown) {
+                bool hex = (verdict & Hex) != 0;
+                if (crlf_) block.earlyFeeds += format_.appendCrLf(event, source_.placeHandedOn(), ctx, hex, block.early);
+                else format_.append(event, source_.placeHandedOn(), ctx, hex, block.early);
                 if (!block.entries.empty() && !block.entries.back().event)
                     block.entries.back().earlyEnd = block.early.size();
                 else
@@ -201,7 +200,7 @@ public:
                     SourceContext ctx;
                     prepare(ctx);
                     buildLines(*filling_, ctx);
-                    out_.writeLines(filling_->text);
+                    writeBuiltLines(out_, filling_->text, filling_->feeds);
                     gather(*filling_);
                 }
                 filling_->clear();
@@ -231,8 +230,27 @@ public:
     }
 
 private:
+    // What the filters say of each kind on each channel (eventShown), and
+    // whether its line may be built on any thread.
+    enum Verdict : uint8_t { Shown = 1, Hex = 2, Anywhere = 4 };
+    static std::array<uint8_t, 64 * 16> verdictsFor(const AnalysisOptions& options) {
+        std::array<uint8_t, 64 * 16> verdicts{};
+        for (size_t kind = 0; kind < 64; ++kind) {
+            for (uint8_t channel = 0; channel < 16; ++channel) {
+                EventShown shown = eventShown(static_cast<EventKind>(kind), channel, options);
+                verdicts[kind * 16 + channel] = static_cast<uint8_t>(
+                    (shown.shown ? Shown : 0) | (shown.hex ? Hex : 0) |
+                    (shown.shown && buildsAnywhere(static_cast<EventKind>(kind)) ? Anywhere : 0));
+            }
+        }
+        return verdicts;
+    }
+
     Block& filling() {
         if (filling_) return *filling_;
+        return nextFilling();
+    }
+    Block& nextFilling() {
         std::unique_lock lock(mutex_);
         if (spare_.empty() && blocks_.size() < maxBlocks_) {
             blocks_.push_back(std::make_unique<Block>());
@@ -303,9 +321,14 @@ private:
         ctx.summary.unknownPatches = false;
         block.text.clear();
         size_t earlyAt = 0;
+        // Read once: the members beside it change with every event the reading thread takes.
+        const bool crlf = crlf_;
+        const OutputFormat& format = format_;
+        size_t feeds = block.earlyFeeds;
         for (Block::Entry& entry : block.entries) {
             if (entry.event) {
-                format_.append(*entry.event, entry.place, ctx, entry.hex, block.text);
+                if (crlf) feeds += format.appendCrLf(*entry.event, entry.place, ctx, entry.hex, block.text);
+                else format.append(*entry.event, entry.place, ctx, entry.hex, block.text);
                 entry.event->~CMidiEvent();
                 entry.event = nullptr;
             } else {
@@ -314,6 +337,7 @@ private:
             }
         }
         block.entries.clear();
+        block.feeds = feeds;
         ctx.env.sink = nullptr;
         block.messages = std::move(messages.said);
         block.unknownName = ctx.summary.unknownPatches;
@@ -330,7 +354,7 @@ private:
             bool drop = dropping_;
             lock.unlock();
             if (!drop && !failed_.load(std::memory_order_relaxed)) {
-                out_.writeLines(block->text);
+                writeBuiltLines(out_, block->text, block->feeds);
                 if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
             }
             gather(*block);
@@ -356,16 +380,19 @@ private:
     const size_t blockEvents_;
     const unsigned jobs_;
     const size_t maxBlocks_;  // blocks in use at most: one filling, the others formatted or written
+    const bool crlf_;         // the lines are built with the CR LF the writer stores
+    const std::array<uint8_t, 64 * 16> verdicts_;  // by kind and channel
 
-    // The reading thread's.
-    uint64_t counted_ = 0;
+    // The reading thread's, on cache lines of their own: the formatting
+    // threads read the members above for every event.
+    alignas(64) uint64_t counted_ = 0;
     Block* filling_ = nullptr;
     size_t pendingKept_ = 0;  // rooms given whose events were not handed on yet
     bool cutWanted_ = false;
     bool started_ = false;
     bool finished_ = false;
 
-    std::mutex mutex_;
+    alignas(64) std::mutex mutex_;
     std::condition_variable toBuild_, built_, free_;
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<Block*> spare_;

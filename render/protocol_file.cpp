@@ -213,6 +213,18 @@ void CProtocolFile::writeLines(std::string_view lines) {
     flushWhenFull();
 }
 
+void CProtocolFile::writeCrLfLines(std::string_view lines, std::size_t) {
+    // Through the buffer a piece at a time: the system copies bytes into the
+    // file several times faster from memory this thread has just touched
+    // than from a large block another thread built.
+    while (!lines.empty() && writable()) {
+        size_t n = std::min(lines.size(), CopyPiece);
+        pending_.append(lines.data(), n);
+        lines.remove_prefix(n);
+        flushWhenFull();
+    }
+}
+
 bool CProtocolFile::flush() {
     if (failed()) return false;
     if (pending_.empty()) return true;
