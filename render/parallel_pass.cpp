@@ -45,7 +45,7 @@ class EventRooms {
 public:
     void* take(size_t size, size_t alignment) {
         if (alignment > alignof(std::max_align_t) || size > PieceSize) return nullptr;
-        size_t at = (used_ + alignment - 1) / alignment * alignment;
+        size_t at = (used_ + alignment - 1) & ~(alignment - 1);  // alignments are powers of two
         if (!current_ || at + size > PieceSize) {
             if (next_ == pieces_.size()) pieces_.push_back(std::unique_ptr<Piece>(new Piece));
             current_ = pieces_[next_++]->bytes;
@@ -74,12 +74,18 @@ private:
 // One stretch of the list: the events whose lines a formatting thread builds,
 // between them the lines the reading thread built already.
 struct Block {
-    // An event to format, or (event null) the early lines up to `earlyEnd`.
+    // An event to format with its place, or (event null) the early lines up
+    // to `earlyEnd()`. Built in place, field by field: the reading thread
+    // makes one per event.
     struct Entry {
+        Entry(CMidiEvent* e, const EventPlace& p, bool h) : event(e), chunk(p.chunk), hex(h), at(p.ticks) {}
+        explicit Entry(size_t end) : event(nullptr), at(static_cast<int64_t>(end)) {}
+        EventPlace place() const { return {chunk, at}; }
+        size_t earlyEnd() const { return static_cast<size_t>(at); }
         CMidiEvent* event;
-        size_t earlyEnd;
-        bool hex;
-        EventPlace place;
+        int32_t chunk = 0;
+        bool hex = false;
+        int64_t at;  // the place's ticks, or the end of the early lines
     };
     std::vector<Entry> entries;
     std::string early;  // lines built on the reading thread
@@ -152,16 +158,16 @@ public:
         uint8_t verdict = verdicts_[static_cast<size_t>(kind) * 16 + (event.byteAt(0) & 15u)];
         Block& block = filling();
         if ((verdict & Anywhere) && kept) {
-            block.entries.push_back({&event, 0, (verdict & Hex) != 0, source_.placeHandedOn()});
+            block.entries.emplace_back(&event, source_.placeHandedOn(), (verdict & Hex) != 0);
         } else {
             if (verdict & Shown) {
                 bool hex = (verdict & Hex) != 0;
                 if (crlf_) block.earlyFeeds += format_.appendCrLf(event, source_.placeHandedOn(), ctx, hex, block.early);
                 else format_.append(event, source_.placeHandedOn(), ctx, hex, block.early);
                 if (!block.entries.empty() && !block.entries.back().event)
-                    block.entries.back().earlyEnd = block.early.size();
+                    block.entries.back().at = static_cast<int64_t>(block.early.size());
                 else
-                    block.entries.push_back({nullptr, block.early.size(), false, {}});
+                    block.entries.emplace_back(block.early.size());
             }
             if (kept) event.~CMidiEvent();
         }
@@ -327,13 +333,13 @@ private:
         size_t feeds = block.earlyFeeds;
         for (Block::Entry& entry : block.entries) {
             if (entry.event) {
-                if (crlf) feeds += format.appendCrLf(*entry.event, entry.place, ctx, entry.hex, block.text);
-                else format.append(*entry.event, entry.place, ctx, entry.hex, block.text);
+                if (crlf) feeds += format.appendCrLf(*entry.event, entry.place(), ctx, entry.hex, block.text);
+                else format.append(*entry.event, entry.place(), ctx, entry.hex, block.text);
                 entry.event->~CMidiEvent();
                 entry.event = nullptr;
             } else {
-                block.text.append(block.early, earlyAt, entry.earlyEnd - earlyAt);
-                earlyAt = entry.earlyEnd;
+                block.text.append(block.early, earlyAt, entry.earlyEnd() - earlyAt);
+                earlyAt = entry.earlyEnd();
             }
         }
         block.entries.clear();
