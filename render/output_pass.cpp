@@ -61,6 +61,16 @@ EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options) {
     return eventShown(event.kind(), event.byteAt(0), options);
 }
 
+ShownByKind::ShownByKind(const AnalysisOptions& options) {
+    for (size_t kind = 0; kind < 64; ++kind) {
+        for (uint8_t channel = 0; channel < 16; ++channel) {
+            EventShown shown = eventShown(static_cast<EventKind>(kind), channel, options);
+            shown_[kind * 16 + channel] = static_cast<uint8_t>((shown.shown ? 1 : 0) | (shown.hex ? 2 : 0));
+        }
+    }
+}
+
+
 size_t OutputFormat::appendCrLf(CMidiEvent& event, const EventPlace& place, SourceContext& ctx, bool hex,
                                 std::string& block) const {
     size_t at = block.size();
@@ -241,7 +251,7 @@ private:
 class OneShotPass final : public EventConsumer {
 public:
     OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format)
-        : source_(source), out_(out), writer_(out), options_(options),
+        : source_(source), out_(out), writer_(out), options_(options), shownByKind_(options),
           format_(format), progress_(source.context().env.progress), crlf_(out.storesCrLf()) {
         block_.reserve(BlockSize + (size_t{1} << 16));
     }
@@ -256,7 +266,7 @@ public:
         }
         recordSystemOn(event, ctx);
         if (options_.watcher) options_.watcher->consume(event);
-        EventShown shown = eventShown(event, options_);
+        EventShown shown = shownByKind_(event.kind(), event.byteAt(0));
         if (!shown.shown) return true;
         if (crlf_) feeds_ += format_.appendCrLf(event, source_.placeHandedOn(), ctx, shown.hex, block_);
         else format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block_);
@@ -282,6 +292,7 @@ private:
     LineWriter& out_;
     BlockWriter writer_;
     const AnalysisOptions& options_;
+    const ShownByKind shownByKind_;
     const OutputFormat& format_;
     const ProgressCallback* progress_;
     const bool crlf_;  // the lines are built with the CR LF the writer stores

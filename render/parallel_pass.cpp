@@ -1,6 +1,5 @@
 #include "render/parallel_pass.h"
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -131,7 +130,7 @@ public:
         : source_(source), out_(out), options_(options), format_(format), env_(source.context().env),
           progress_(source.context().env.progress), blockEvents_(blockEvents ? blockEvents : 1),
           jobs_(options.jobs ? options.jobs : 1), maxBlocks_(jobs_ + 3), crlf_(out.storesCrLf()),
-          verdicts_(verdictsFor(options)) {}
+          shownByKind_(options) {}
 
     ~Work() {
         NullMessageSink quiet;
@@ -155,13 +154,13 @@ public:
         EventKind kind = event.kind();
         if (kind == EventKind::SysEx) recordSystemOn(event, ctx);
         if (options_.watcher) options_.watcher->consume(event);
-        uint8_t verdict = verdicts_[static_cast<size_t>(kind) * 16 + (event.byteAt(0) & 15u)];
+        EventShown shown = shownByKind_(kind, event.byteAt(0));
         Block& block = filling();
-        if ((verdict & Anywhere) && kept) {
-            block.entries.emplace_back(&event, source_.placeHandedOn(), (verdict & Hex) != 0);
+        if (shown.shown && kept && buildsAnywhere(kind)) {
+            block.entries.emplace_back(&event, source_.placeHandedOn(), shown.hex);
         } else {
-            if (verdict & Shown) {
-                bool hex = (verdict & Hex) != 0;
+            if (shown.shown) {
+                bool hex = shown.hex;
                 if (crlf_) block.earlyFeeds += format_.appendCrLf(event, source_.placeHandedOn(), ctx, hex, block.early);
                 else format_.append(event, source_.placeHandedOn(), ctx, hex, block.early);
                 if (!block.entries.empty() && !block.entries.back().event)
@@ -236,22 +235,6 @@ public:
     }
 
 private:
-    // What the filters say of each kind on each channel (eventShown), and
-    // whether its line may be built on any thread.
-    enum Verdict : uint8_t { Shown = 1, Hex = 2, Anywhere = 4 };
-    static std::array<uint8_t, 64 * 16> verdictsFor(const AnalysisOptions& options) {
-        std::array<uint8_t, 64 * 16> verdicts{};
-        for (size_t kind = 0; kind < 64; ++kind) {
-            for (uint8_t channel = 0; channel < 16; ++channel) {
-                EventShown shown = eventShown(static_cast<EventKind>(kind), channel, options);
-                verdicts[kind * 16 + channel] = static_cast<uint8_t>(
-                    (shown.shown ? Shown : 0) | (shown.hex ? Hex : 0) |
-                    (shown.shown && buildsAnywhere(static_cast<EventKind>(kind)) ? Anywhere : 0));
-            }
-        }
-        return verdicts;
-    }
-
     Block& filling() {
         if (filling_) return *filling_;
         return nextFilling();
@@ -387,7 +370,7 @@ private:
     const unsigned jobs_;
     const size_t maxBlocks_;  // blocks in use at most: one filling, the others formatted or written
     const bool crlf_;         // the lines are built with the CR LF the writer stores
-    const std::array<uint8_t, 64 * 16> verdicts_;  // by kind and channel
+    const ShownByKind shownByKind_;
 
     // The reading thread's, on cache lines of their own: the formatting
     // threads read the members above for every event.

@@ -600,6 +600,34 @@ TEST(ParallelPass, LargeFileWithFiltersAsOnOneThread) {
     }
 }
 
+// The one-shot passes answer the filters from a table by kind and channel:
+// with filters that keep some channels, kinds and meta kinds, and hex dumps
+// of some groups, every event (corpus files with SysEx, meta events, RPNs)
+// is shown or hidden as on the kept path, which asks each event.
+TEST(ParallelPass, FiltersByKindAndChannelAsOnTheKeptPath) {
+    std::vector<fs::path> files = sourceFiles();
+    if (files.size() > 6) files.resize(6);
+    AnalysisOptions someChannels = fullProtocolOptions();
+    someChannels.channelMask = ChannelBit(1) | ChannelBit(9) | ChannelBit(15) | KindBit::Notes | KindBit::ControlChange;
+    someChannels.eventMask |= EventSwitch::HexChannel;
+    AnalysisOptions someMetas = fullProtocolOptions();
+    someMetas.eventMask &= ~(Category::NoteOff | Category::PitchWheel | Category::System);
+    someMetas.eventMask |= EventSwitch::HexSysEx | EventSwitch::HexMeta;
+    someMetas.metaMask = eventKind(EventKind::TrackName).metaKind | eventKind(EventKind::Tempo).metaKind;
+    AnalysisOptions noChannels = fullProtocolOptions();
+    noChannels.eventMask &= ~Category::ChannelGroup;
+    for (const fs::path& file : files) {
+        for (const AnalysisOptions& options : {someChannels, someMetas, noChannels}) {
+            const RunResult kept = runKept(file.string(), options, false);
+            for (unsigned jobs : {1u, 2u}) {
+                AnalysisOptions withJobs = options;
+                withJobs.jobs = jobs;
+                EXPECT_EQ(runOneShot(file.string(), withJobs, false), kept) << file << ", " << jobs << " jobs";
+            }
+        }
+    }
+}
+
 // A writer that stores CR LF, as a protocol file does: lines built with
 // CR LF come in through writeCrLfLines with the count of their line feeds,
 // which is checked against the lines; the others it converts itself.
