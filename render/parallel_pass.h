@@ -17,7 +17,7 @@ namespace seqlens {
 class ParallelPass final : public EventConsumer {
 public:
     // Events a block holds at most (the events kept for its formatting).
-    static constexpr size_t BlockEvents = 32768;
+    static constexpr size_t BlockEvents = 8192;
 
     // False where the lines of the source must all be built in list order
     // on one thread: in a build without threads, and with an instrument

@@ -214,15 +214,13 @@ void CProtocolFile::writeLines(std::string_view lines) {
 }
 
 void CProtocolFile::writeCrLfLines(std::string_view lines, std::size_t) {
-    // Through the buffer a piece at a time: the system copies bytes into the
-    // file several times faster from memory this thread has just touched
-    // than from a large block another thread built.
-    while (!lines.empty() && writable()) {
-        size_t n = std::min(lines.size(), CopyPiece);
-        pending_.append(lines.data(), n);
-        lines.remove_prefix(n);
-        flushWhenFull();
-    }
+    if (!writable()) return;
+    // Through the buffer, the whole piece at once: the system copies bytes
+    // into the file several times faster from memory this thread has just
+    // touched than from a block another thread built, and faster in large
+    // writes than in small ones.
+    pending_.append(lines);
+    flushWhenFull();
 }
 
 bool CProtocolFile::flush() {

@@ -137,7 +137,6 @@ private:
     long written_ = 0;      // bytes handed to the file by this run
     std::string pending_;   // bytes not yet handed to the file, line ends already CR LF
     static constexpr size_t PieceSize = size_t{1} << 16;  // what goes to the file at once, at least
-    static constexpr size_t CopyPiece = size_t{1} << 17;  // what writeCrLfLines copies at a time
     int cause_ = 0;
     std::string failure_;
     int unwinding_ = 0;     // uncaught exceptions when the object was made
