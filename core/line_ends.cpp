@@ -126,7 +126,8 @@ std::size_t endLinesCrLf(std::string& text, std::size_t from) {
     if (size - from > 16 && bytes[size - 1] == '\n') {
         const __m128i feed = _mm_set1_epi8('\n');
         auto feedsIn = [&](std::size_t at) {
-            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), feed));
+            __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(piece, feed));
         };
         std::size_t last = size - 17;
         bool inside = false;
@@ -157,7 +158,8 @@ std::size_t endLinesCrLf(std::string& text, std::size_t from) {
     for (; size - at >= 16; at += 16) {
         auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), feed)));
-        for (; mask && feeds < Listed; mask &= mask - 1) feedsAt[feeds++] = at + static_cast<std::size_t>(std::countr_zero(mask));
+        for (; mask && feeds < Listed; mask &= mask - 1)
+            feedsAt[feeds++] = at + static_cast<std::size_t>(std::countr_zero(mask));
         if (mask) break;
     }
 #endif

@@ -160,9 +160,9 @@ public:
             block.entries.emplace_back(&event, source_.placeHandedOn(), shown.hex);
         } else {
             if (shown.shown) {
-                bool hex = shown.hex;
-                if (crlf_) block.earlyFeeds += format_.appendCrLf(event, source_.placeHandedOn(), ctx, hex, block.early);
-                else format_.append(event, source_.placeHandedOn(), ctx, hex, block.early);
+                const EventPlace& place = source_.placeHandedOn();
+                if (crlf_) block.earlyFeeds += format_.appendCrLf(event, place, ctx, shown.hex, block.early);
+                else format_.append(event, place, ctx, shown.hex, block.early);
                 if (!block.entries.empty() && !block.entries.back().event)
                     block.entries.back().at = static_cast<int64_t>(block.early.size());
                 else
