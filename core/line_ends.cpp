@@ -115,4 +115,77 @@ void appendCrLf(std::string& out, std::string_view text) {
     out.resize(old + crLfCopy(out.data() + old, text));
 }
 
+std::size_t endLinesCrLf(std::string& text, std::size_t from) {
+    std::size_t size = text.size();
+    if (from >= size) return 0;
+    const char* bytes = text.data();
+#if defined(__SSE2__)
+    // The common case, one line of sixteen bytes or more whose only feed is
+    // its last byte: sixteen bytes at a time, the last piece ending just
+    // before the feed.
+    if (size - from > 16 && bytes[size - 1] == '\n') {
+        const __m128i feed = _mm_set1_epi8('\n');
+        auto feedsIn = [&](std::size_t at) {
+            __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(piece, feed));
+        };
+        std::size_t last = size - 17;
+        bool inside = false;
+        for (std::size_t at = from; at < last && !inside; at += 16) inside = feedsIn(at) != 0;
+        if (!inside && !feedsIn(last)) {
+            text.back() = '\r';
+            text.push_back('\n');
+            return 1;
+        }
+    }
+#endif
+    if (size - from <= 16 && bytes[size - 1] == '\n') {
+        bool inside = false;
+        for (std::size_t at = from; at + 1 < size; ++at) inside = inside || bytes[at] == '\n';
+        if (!inside) {
+            text.back() = '\r';
+            text.push_back('\n');
+            return 1;
+        }
+    }
+    // Where the line feeds are (the lines of one event: a few of them).
+    constexpr std::size_t Listed = 32;
+    std::size_t feedsAt[Listed];
+    std::size_t feeds = 0;
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; size - at >= 16; at += 16) {
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), feed)));
+        for (; mask && feeds < Listed; mask &= mask - 1)
+            feedsAt[feeds++] = at + static_cast<std::size_t>(std::countr_zero(mask));
+        if (mask) break;
+    }
+#endif
+    for (; at < size && feeds < Listed; ++at)
+        if (bytes[at] == '\n') feedsAt[feeds++] = at;
+    if (feeds == Listed && at < size) {
+        // Many lines (a long dump): converted through a copy.
+        std::string lines(bytes + from, size - from);
+        text.resize(from);
+        appendCrLf(text, lines);
+        return countLineFeeds(lines);
+    }
+    if (feeds == 0) return 0;
+    // From the back: the bytes after the k-th feed go k + 1 places on, and
+    // a carriage return goes in front of each feed.
+    text.resize(size + feeds);
+    char* out = text.data();
+    std::size_t end = size;
+    for (std::size_t k = feeds; k-- > 0;) {
+        std::size_t after = feedsAt[k] + 1;
+        std::memmove(out + after + k + 1, out + after, end - after);
+        out[feedsAt[k] + k + 1] = '\n';
+        out[feedsAt[k] + k] = '\r';
+        end = feedsAt[k];
+    }
+    return feeds;
+}
+
 }  // namespace seqlens

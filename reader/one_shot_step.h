@@ -27,7 +27,7 @@ public:
 
     // Room for an event that lives only for this step; null when the buffer is full.
     void* transientRoom(size_t size, size_t alignment) {
-        size_t at = (transientUsed_ + alignment - 1) / alignment * alignment;
+        size_t at = (transientUsed_ + alignment - 1) & ~(alignment - 1);  // alignments are powers of two
         if (alignment > alignof(std::max_align_t) || at + size > sizeof transient_) return nullptr;
         transientUsed_ = at + size;
         return transient_ + at;

@@ -2,6 +2,7 @@
 // Where protocol lines go.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,18 +21,42 @@ public:
     // Writes `lines`, each ending in a line feed, as writeLine would write
     // each of them (a one-shot run hands its lines on in large pieces).
     virtual void writeLines(std::string_view lines);
+    // True for a writer that stores every line feed as carriage return and
+    // line feed: the output pass then builds its lines with those ends
+    // already (endLinesCrLf) and hands them on through writeCrLfLines, so
+    // that the writing side copies nothing.
+    virtual bool storesCrLf() const { return false; }
+    // Writes `lines` whose every line feed already comes after a carriage
+    // return, as they are: what writeLines would store for the same lines
+    // with plain line feeds. `feeds` is the number of their line feeds
+    // (counted as they were built). Asked only when storesCrLf().
+    virtual void writeCrLfLines(std::string_view lines, std::size_t feeds) {
+        (void)feeds;
+        writeLines(lines);
+    }
 };
+
+// Hands on lines the output pass built for `out`: with CR LF ends when it
+// stores them (each event's lines are so ended as they are built, and
+// their `feeds` counted), else with plain line feeds.
+inline void writeBuiltLines(LineWriter& out, std::string_view lines, std::size_t feeds) {
+    if (out.storesCrLf()) out.writeCrLfLines(lines, feeds);
+    else out.writeLines(lines);
+}
 
 // Stores every line feed as carriage return and line feed, line feeds inside
 // texts too, and hands the lines so ended to `out`, which writes them as
-// they come. The lines are built with plain line feeds; the ends change here,
-// on the writing side (the thread that writes, in a threaded output pass).
+// they come. Lines built with plain line feeds change their ends here;
+// the output pass builds its lines with CR LF for it (storesCrLf), and they
+// pass through as they are.
 class CrLfWriter final : public LineWriter {
 public:
     explicit CrLfWriter(LineWriter& out) : out_(out) {}
     void writeLine(const std::string& text) override;
     void writeLines(std::string_view lines) override;
     bool failed() const override { return out_.failed(); }
+    bool storesCrLf() const override { return true; }
+    void writeCrLfLines(std::string_view lines, std::size_t) override { out_.writeLines(lines); }
 
 private:
     LineWriter& out_;

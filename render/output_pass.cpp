@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/line_ends.h"
 #include "core/text.h"
 #include "reader/source.h"
 #include "refdata/instrument_definition.h"
@@ -25,19 +26,56 @@ AnalysisOptions fullProtocolOptions() {
     return options;
 }
 
-EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options) {
-    uint32_t category = event.categoryMask();
+bool channelMessageKind(EventKind kind) {
+    switch (kind) {
+        case EventKind::NoteOff:
+        case EventKind::NoteOn:
+        case EventKind::Aftertouch:
+        case EventKind::ControlChange:
+        case EventKind::ProgramChange:
+        case EventKind::ChannelPressure:
+        case EventKind::PitchWheel: return true;
+        default: return false;
+    }
+}
+
+EventShown eventShown(EventKind kind, uint8_t status, const AnalysisOptions& options) {
+    const EventKindRecord* row = findKind(kind);
+    if (!row) return {};
+    uint32_t category = row->category;
     if (!(options.eventMask & category)) return {};
     if (category & Category::ChannelGroup) {
-        if ((event.channelBits() & options.channelMask) != event.channelBits()) return {};
+        uint32_t channelBits = row->channelKind ? ChannelBit(status) | row->channelKind : 0;
+        if ((channelBits & options.channelMask) != channelBits) return {};
         return {true, (options.eventMask & EventSwitch::HexChannel) != 0};
     }
     if (category & Category::MetaGroup) {
-        if (!(event.metaKind() & options.metaMask)) return {};
+        if (!(row->metaKind & options.metaMask)) return {};
         return {true, (options.eventMask & EventSwitch::HexMeta) != 0};
     }
     if (category & Category::SysEx) return {true, (options.eventMask & EventSwitch::HexSysEx) != 0};
     return {true, false};
+}
+
+EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options) {
+    return eventShown(event.kind(), event.byteAt(0), options);
+}
+
+ShownByKind::ShownByKind(const AnalysisOptions& options) {
+    for (size_t kind = 0; kind < 64; ++kind) {
+        for (uint8_t channel = 0; channel < 16; ++channel) {
+            EventShown shown = eventShown(static_cast<EventKind>(kind), channel, options);
+            shown_[kind * 16 + channel] = static_cast<uint8_t>((shown.shown ? 1 : 0) | (shown.hex ? 2 : 0));
+        }
+    }
+}
+
+
+size_t OutputFormat::appendCrLf(CMidiEvent& event, const EventPlace& place, SourceContext& ctx, bool hex,
+                                std::string& block) const {
+    size_t at = block.size();
+    append(event, place, ctx, hex, block);
+    return endLinesCrLf(block, at);
 }
 
 namespace {
@@ -59,6 +97,28 @@ public:
         if (hex) event.appendHexDump(block);
         event.appendLine(ctx, block);
         block.push_back('\n');
+    }
+    // A hex dump is one line of digits. Without an instrument definition a
+    // channel message's line is built from the built-in names and numbers:
+    // one line too, ended here. Any other line may hold line feeds of the
+    // file's texts: it is looked through.
+    size_t appendCrLf(CMidiEvent& event, const EventPlace&, SourceContext& ctx, bool hex,
+                      std::string& block) const override {
+        size_t feeds = 0;
+        if (hex) {
+            event.appendHexDump(block);
+            block.back() = '\r';
+            block.push_back('\n');
+            feeds = 1;
+        }
+        size_t at = block.size();
+        event.appendLine(ctx, block);
+        if (channelMessageKind(event.kind()) && !ctx.env.definitionInUse) {
+            block.append("\r\n", 2);
+            return feeds + 1;
+        }
+        block.push_back('\n');
+        return feeds + endLinesCrLf(block, at);
     }
     void writeSummary(CMidiSource& source, LineWriter& out) const override { seqlens::writeSummary(source, out); }
 };
@@ -96,14 +156,14 @@ public:
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
-    // Takes the lines of `block` to write them, leaving it empty (with the
-    // capacity of a block written before).
-    void hand(std::string& block) {
+    // Takes the lines of `block` (`feeds` line feeds) to write them, leaving
+    // it empty (with the capacity of a block written before).
+    void hand(std::string& block, size_t feeds) {
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [this] { return waiting_.size() < MaxWaiting; });
         size_t capacity = block.capacity();
-        waiting_.push_back(std::move(block));
+        waiting_.push_back({std::move(block), feeds});
         if (!spare_.empty()) {
             block = std::move(spare_.back());
             spare_.pop_back();
@@ -136,10 +196,11 @@ private:
         for (;;) {
             wake_.wait(lock, [this] { return !waiting_.empty() || stop_; });
             if (waiting_.empty()) return;
-            std::string writing = std::move(waiting_.front());
+            std::string writing = std::move(waiting_.front().lines);
+            size_t feeds = waiting_.front().feeds;
             waiting_.pop_front();
             lock.unlock();
-            out_.writeLines(writing);
+            writeBuiltLines(out_, writing, feeds);
             if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
             writing.clear();
             lock.lock();
@@ -152,7 +213,11 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    std::deque<std::string> waiting_;
+    struct Lines {
+        std::string lines;
+        size_t feeds;
+    };
+    std::deque<Lines> waiting_;
     std::vector<std::string> spare_;
     bool stop_ = false;
     std::atomic<bool> failed_{false};
@@ -167,8 +232,8 @@ public:
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
-    void hand(std::string& block) {
-        out_.writeLines(block);
+    void hand(std::string& block, size_t feeds) {
+        writeBuiltLines(out_, block, feeds);
         block.clear();
     }
     void finish() {}
@@ -180,13 +245,14 @@ private:
 #endif
 
 // The output pass of a one-shot source: each event is formatted straight onto
-// the end of one large block of lines as the reader hands it on, and the
-// block is written whenever it has grown to a megabyte.
+// the end of one large block of lines as the reader hands it on (with CR LF
+// ends when the writer stores them), and the block is written whenever it
+// has grown to a megabyte.
 class OneShotPass final : public EventConsumer {
 public:
     OneShotPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format)
-        : source_(source), out_(out), writer_(out), options_(options),
-          format_(format), progress_(source.context().env.progress) {
+        : source_(source), out_(out), writer_(out), options_(options), shownByKind_(options),
+          format_(format), progress_(source.context().env.progress), crlf_(out.storesCrLf()) {
         block_.reserve(BlockSize + (size_t{1} << 16));
     }
 
@@ -200,10 +266,14 @@ public:
         }
         recordSystemOn(event, ctx);
         if (options_.watcher) options_.watcher->consume(event);
-        EventShown shown = eventShown(event, options_);
+        EventShown shown = shownByKind_(event.kind(), event.byteAt(0));
         if (!shown.shown) return true;
-        format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block_);
-        if (block_.size() >= BlockSize) writer_.hand(block_);
+        if (crlf_) feeds_ += format_.appendCrLf(event, source_.placeHandedOn(), ctx, shown.hex, block_);
+        else format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block_);
+        if (block_.size() >= BlockSize) {
+            writer_.hand(block_, feeds_);
+            feeds_ = 0;
+        }
         return true;
     }
 
@@ -211,7 +281,7 @@ public:
     // were not handed on yet are dropped.
     void finish(bool stopped, MessageSink&) {
         writer_.finish();
-        if (!stopped && !block_.empty()) out_.writeLines(block_);
+        if (!stopped && !block_.empty()) writeBuiltLines(out_, block_, feeds_);
         block_.clear();
     }
 
@@ -222,10 +292,13 @@ private:
     LineWriter& out_;
     BlockWriter writer_;
     const AnalysisOptions& options_;
+    const ShownByKind shownByKind_;
     const OutputFormat& format_;
     const ProgressCallback* progress_;
+    const bool crlf_;  // the lines are built with the CR LF the writer stores
     uint64_t counted_ = 0;
     std::string block_;
+    size_t feeds_ = 0;  // of block_, with CR LF
 };
 
 // Reads the source with `pass` consuming its events; the messages of the

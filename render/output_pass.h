@@ -3,6 +3,7 @@
 // every event the filters show and the summary.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,29 @@ struct EventShown {
     bool hex = false;
 };
 EventShown eventShown(const CMidiEvent& event, const AnalysisOptions& options);
+// The same for an event of `kind` whose status byte is `status` (only its
+// channel counts, and only for a channel message): all the filters look at.
+EventShown eventShown(EventKind kind, uint8_t status, const AnalysisOptions& options);
+
+// eventShown worked out once for every kind on every channel: a pass asks
+// it for each event of a run, with options that do not change during the run.
+class ShownByKind {
+public:
+    explicit ShownByKind(const AnalysisOptions& options);
+    // For an event of `kind` whose status byte is `status` (kinds have six bits).
+    EventShown operator()(EventKind kind, uint8_t status) const {
+        uint8_t shown = shown_[static_cast<size_t>(kind) % 64 * 16 + (status & 15u)];
+        return {(shown & 1) != 0, (shown & 2) != 0};
+    }
+
+private:
+    // Bit 0 shown, bit 1 with the hex dump; by kind and channel.
+    std::array<uint8_t, 64 * 16> shown_{};
+};
+
+// True for the kinds of the channel messages themselves (Note Off ..
+// Pitch Wheel; not the RPN and NRPN groups the reader makes of controllers).
+bool channelMessageKind(EventKind kind);
 
 struct EventPlace;
 struct SourceContext;
@@ -66,6 +90,12 @@ public:
     // event's chunk and tick count in it.
     virtual void append(CMidiEvent& event, const EventPlace& place, SourceContext& ctx, bool hex,
                         std::string& block) const = 0;
+    // append() with every line feed of the text as carriage return and line
+    // feed (for a writer that stores them), as the writer would make them;
+    // returns the line feeds. The default converts what append() built; a
+    // format may end each line so as it builds it.
+    virtual size_t appendCrLf(CMidiEvent& event, const EventPlace& place, SourceContext& ctx, bool hex,
+                              std::string& block) const;
     // The summary after the last event; asked when the options ask for it.
     virtual void writeSummary(CMidiSource& source, LineWriter& out) const = 0;
 };

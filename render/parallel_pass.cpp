@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/line_ends.h"
 #include "refdata/instrument_definition.h"
 #include "render/summary.h"
 
@@ -28,18 +29,7 @@ bool instrumentFileInUse(const AnalysisEnvironment& env) {
 // use or record what runs in list order (the SysEx decoder's effect types,
 // the facts and messages of the summary, RPN names) and is built on the
 // reading thread, in list order.
-bool buildsAnywhere(const CMidiEvent& event) {
-    switch (event.kind()) {
-        case EventKind::NoteOff:
-        case EventKind::NoteOn:
-        case EventKind::Aftertouch:
-        case EventKind::ControlChange:
-        case EventKind::ProgramChange:
-        case EventKind::ChannelPressure:
-        case EventKind::PitchWheel: return true;
-        default: return false;
-    }
-}
+bool buildsAnywhere(EventKind kind) { return channelMessageKind(kind); }
 
 // Messages of one block, passed on in list order.
 class BlockMessages final : public MessageSink {
@@ -54,7 +44,7 @@ class EventRooms {
 public:
     void* take(size_t size, size_t alignment) {
         if (alignment > alignof(std::max_align_t) || size > PieceSize) return nullptr;
-        size_t at = (used_ + alignment - 1) / alignment * alignment;
+        size_t at = (used_ + alignment - 1) & ~(alignment - 1);  // alignments are powers of two
         if (!current_ || at + size > PieceSize) {
             if (next_ == pieces_.size()) pieces_.push_back(std::unique_ptr<Piece>(new Piece));
             current_ = pieces_[next_++]->bytes;
@@ -83,19 +73,27 @@ private:
 // One stretch of the list: the events whose lines a formatting thread builds,
 // between them the lines the reading thread built already.
 struct Block {
-    // An event to format, or (event null) the early lines up to `earlyEnd`.
+    // An event to format with its place, or (event null) the early lines up
+    // to `earlyEnd()`. Built in place, field by field: the reading thread
+    // makes one per event.
     struct Entry {
+        Entry(CMidiEvent* e, const EventPlace& p, bool h) : event(e), chunk(p.chunk), hex(h), at(p.ticks) {}
+        explicit Entry(size_t end) : event(nullptr), at(static_cast<int64_t>(end)) {}
+        EventPlace place() const { return {chunk, at}; }
+        size_t earlyEnd() const { return static_cast<size_t>(at); }
         CMidiEvent* event;
-        size_t earlyEnd;
-        bool hex;
-        EventPlace place;
+        int32_t chunk = 0;
+        bool hex = false;
+        int64_t at;  // the place's ticks, or the end of the early lines
     };
     std::vector<Entry> entries;
     std::string early;  // lines built on the reading thread
+    size_t earlyFeeds = 0;  // their line feeds, with CR LF
     EventRooms rooms;
     size_t kept = 0;    // events built in `rooms`
     // Filled in by the formatting thread.
     std::string text;   // the block's lines in list order
+    size_t feeds = 0;   // their line feeds, with CR LF
     std::vector<std::string> messages;
     bool unknownName = false;
     bool built = false;
@@ -103,9 +101,11 @@ struct Block {
     void clear() {
         entries.clear();
         early.clear();
+        earlyFeeds = 0;
         rooms.clear();
         kept = 0;
         text.clear();
+        feeds = 0;
         messages.clear();
         unknownName = false;
         built = false;
@@ -129,7 +129,8 @@ public:
          size_t blockEvents)
         : source_(source), out_(out), options_(options), format_(format), env_(source.context().env),
           progress_(source.context().env.progress), blockEvents_(blockEvents ? blockEvents : 1),
-          jobs_(options.jobs ? options.jobs : 1), maxBlocks_(jobs_ + 3) {}
+          jobs_(options.jobs ? options.jobs : 1), maxBlocks_(jobs_ + 3), crlf_(out.storesCrLf()),
+          shownByKind_(options) {}
 
     ~Work() {
         NullMessageSink quiet;
@@ -150,19 +151,22 @@ public:
                 return false;
             }
         }
-        recordSystemOn(event, ctx);
+        EventKind kind = event.kind();
+        if (kind == EventKind::SysEx) recordSystemOn(event, ctx);
         if (options_.watcher) options_.watcher->consume(event);
-        EventShown shown = eventShown(event, options_);
+        EventShown shown = shownByKind_(kind, event.byteAt(0));
         Block& block = filling();
-        if (shown.shown && kept && buildsAnywhere(event)) {
-            block.entries.push_back({&event, 0, shown.hex, source_.placeHandedOn()});
+        if (shown.shown && kept && buildsAnywhere(kind)) {
+            block.entries.emplace_back(&event, source_.placeHandedOn(), shown.hex);
         } else {
             if (shown.shown) {
-                format_.append(event, source_.placeHandedOn(), ctx, shown.hex, block.early);
+                const EventPlace& place = source_.placeHandedOn();
+                if (crlf_) block.earlyFeeds += format_.appendCrLf(event, place, ctx, shown.hex, block.early);
+                else format_.append(event, place, ctx, shown.hex, block.early);
                 if (!block.entries.empty() && !block.entries.back().event)
-                    block.entries.back().earlyEnd = block.early.size();
+                    block.entries.back().at = static_cast<int64_t>(block.early.size());
                 else
-                    block.entries.push_back({nullptr, block.early.size(), false, {}});
+                    block.entries.emplace_back(block.early.size());
             }
             if (kept) event.~CMidiEvent();
         }
@@ -201,7 +205,7 @@ public:
                     SourceContext ctx;
                     prepare(ctx);
                     buildLines(*filling_, ctx);
-                    out_.writeLines(filling_->text);
+                    writeBuiltLines(out_, filling_->text, filling_->feeds);
                     gather(*filling_);
                 }
                 filling_->clear();
@@ -233,6 +237,9 @@ public:
 private:
     Block& filling() {
         if (filling_) return *filling_;
+        return nextFilling();
+    }
+    Block& nextFilling() {
         std::unique_lock lock(mutex_);
         if (spare_.empty() && blocks_.size() < maxBlocks_) {
             blocks_.push_back(std::make_unique<Block>());
@@ -303,17 +310,23 @@ private:
         ctx.summary.unknownPatches = false;
         block.text.clear();
         size_t earlyAt = 0;
+        // Read once: the members beside it change with every event the reading thread takes.
+        const bool crlf = crlf_;
+        const OutputFormat& format = format_;
+        size_t feeds = block.earlyFeeds;
         for (Block::Entry& entry : block.entries) {
             if (entry.event) {
-                format_.append(*entry.event, entry.place, ctx, entry.hex, block.text);
+                if (crlf) feeds += format.appendCrLf(*entry.event, entry.place(), ctx, entry.hex, block.text);
+                else format.append(*entry.event, entry.place(), ctx, entry.hex, block.text);
                 entry.event->~CMidiEvent();
                 entry.event = nullptr;
             } else {
-                block.text.append(block.early, earlyAt, entry.earlyEnd - earlyAt);
-                earlyAt = entry.earlyEnd;
+                block.text.append(block.early, earlyAt, entry.earlyEnd() - earlyAt);
+                earlyAt = entry.earlyEnd();
             }
         }
         block.entries.clear();
+        block.feeds = feeds;
         ctx.env.sink = nullptr;
         block.messages = std::move(messages.said);
         block.unknownName = ctx.summary.unknownPatches;
@@ -330,7 +343,7 @@ private:
             bool drop = dropping_;
             lock.unlock();
             if (!drop && !failed_.load(std::memory_order_relaxed)) {
-                out_.writeLines(block->text);
+                writeBuiltLines(out_, block->text, block->feeds);
                 if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
             }
             gather(*block);
@@ -356,16 +369,19 @@ private:
     const size_t blockEvents_;
     const unsigned jobs_;
     const size_t maxBlocks_;  // blocks in use at most: one filling, the others formatted or written
+    const bool crlf_;         // the lines are built with the CR LF the writer stores
+    const ShownByKind shownByKind_;
 
-    // The reading thread's.
-    uint64_t counted_ = 0;
+    // The reading thread's, on cache lines of their own: the formatting
+    // threads read the members above for every event.
+    alignas(64) uint64_t counted_ = 0;
     Block* filling_ = nullptr;
     size_t pendingKept_ = 0;  // rooms given whose events were not handed on yet
     bool cutWanted_ = false;
     bool started_ = false;
     bool finished_ = false;
 
-    std::mutex mutex_;
+    alignas(64) std::mutex mutex_;
     std::condition_variable toBuild_, built_, free_;
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<Block*> spare_;

@@ -20,6 +20,11 @@ public:
         out_.writeLines(text);
     }
     bool failed() const override { return out_.failed(); }
+    bool storesCrLf() const override { return out_.storesCrLf(); }
+    void writeCrLfLines(std::string_view text, std::size_t feeds) override {
+        lines += feeds;
+        out_.writeCrLfLines(text, feeds);
+    }
     uint64_t lines = 0;
 
 private:

@@ -213,6 +213,16 @@ void CProtocolFile::writeLines(std::string_view lines) {
     flushWhenFull();
 }
 
+void CProtocolFile::writeCrLfLines(std::string_view lines, std::size_t) {
+    if (!writable()) return;
+    // Through the buffer, the whole piece at once: the system copies bytes
+    // into the file several times faster from memory this thread has just
+    // touched than from a block another thread built, and faster in large
+    // writes than in small ones.
+    pending_.append(lines);
+    flushWhenFull();
+}
+
 bool CProtocolFile::flush() {
     if (failed()) return false;
     if (pending_.empty()) return true;

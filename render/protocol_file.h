@@ -20,7 +20,7 @@ inline constexpr std::chrono::milliseconds DefaultProtocolWait{30000};
 // and held exclusively while the object lives: a second writer waits for the
 // first, up to a time limit. Every line feed of the lines written is stored as
 // carriage return and line feed (converted on the way into its buffer, by the
-// thread that writes).
+// thread that writes; the output pass builds its lines so ended already).
 //
 // What a run writes is one transaction. commit() makes it part of the file;
 // rollback(), a failed write, flush or close, or an exception that leaves the
@@ -47,6 +47,9 @@ public:
     long length() const;
     void writeLine(const std::string& text) override;
     void writeLines(std::string_view lines) override;
+    bool storesCrLf() const override { return true; }
+    // Lines with CR LF already: written as they are.
+    void writeCrLfLines(std::string_view lines, std::size_t feeds) override;
     // Writes `bytes` as they are, line ends included: for texts whose format
     // sets its own line ends (JSON lines, CSV).
     void writeBytes(std::string_view bytes);

@@ -65,5 +65,35 @@ TEST(LineEnds, ABlockOfRandomLinesAsTheOutputPassWritesThem) {
     EXPECT_EQ(out.size(), block.size() + feeds);
 }
 
+// Each event's lines get their CR LF as they are built: the text before
+// `from` stays as it is, whatever it holds, and the part from there on reads
+// as the block conversion would make it.
+TEST(LineEnds, TheLinesOfOneEventInPlace) {
+    const std::string before[] = {"", "done\r\n", "a plain feed before stays\n"};
+    const std::string pieces[] = {
+        "",
+        "\n",
+        "000:00:000\tchan 01\tNote On \tnote C 4\tvel 100\n",  // the usual line
+        "no feed at all",
+        "feed inside\nand none at the end",
+        "f0 43 10 4c 02 01 40 01 01 f7\n000:00:000\tSysEx\n",  // a hex dump above its line
+        "\n\n\n",
+        "a\r\nb\n",
+        std::string(40, 'x') + "\n" + std::string(33, 'y') + "\n" + std::string(17, 'z'),
+        std::string(31, '\n') + "x\n",  // as many feeds as are listed, and one more
+        std::string(70, '\n') + "tail",   // a long dump: more feeds than are listed
+    };
+    for (const std::string& head : before) {
+        for (const std::string& piece : pieces) {
+            std::string text = head + piece;
+            EXPECT_EQ(endLinesCrLf(text, head.size()), countLineFeeds(piece));
+            EXPECT_EQ(text, head + plainCrLf(piece)) << '"' << head << "\" + \"" << piece << '"';
+        }
+    }
+    std::string text = "stays\n";
+    EXPECT_EQ(endLinesCrLf(text, text.size() + 3), 0u);  // nothing from there on
+    EXPECT_EQ(text, "stays\n");
+}
+
 }  // namespace
 }  // namespace seqlens::test

@@ -604,6 +604,96 @@ TEST(ParallelPass, LargeFileWithFiltersAsOnOneThread) {
     }
 }
 
+// The one-shot passes answer the filters from a table by kind and channel:
+// with filters that keep some channels, kinds and meta kinds, and hex dumps
+// of some groups, every event (corpus files with SysEx, meta events, RPNs)
+// is shown or hidden as on the kept path, which asks each event.
+TEST(ParallelPass, FiltersByKindAndChannelAsOnTheKeptPath) {
+    std::vector<fs::path> files = sourceFiles();
+    if (files.size() > 6) files.resize(6);
+    AnalysisOptions someChannels = fullProtocolOptions();
+    someChannels.channelMask = ChannelBit(1) | ChannelBit(9) | ChannelBit(15) | KindBit::Notes | KindBit::ControlChange;
+    someChannels.eventMask |= EventSwitch::HexChannel;
+    AnalysisOptions someMetas = fullProtocolOptions();
+    someMetas.eventMask &= ~(Category::NoteOff | Category::PitchWheel | Category::System);
+    someMetas.eventMask |= EventSwitch::HexSysEx | EventSwitch::HexMeta;
+    someMetas.metaMask = eventKind(EventKind::TrackName).metaKind | eventKind(EventKind::Tempo).metaKind;
+    AnalysisOptions noChannels = fullProtocolOptions();
+    noChannels.eventMask &= ~Category::ChannelGroup;
+    for (const fs::path& file : files) {
+        for (const AnalysisOptions& options : {someChannels, someMetas, noChannels}) {
+            const RunResult kept = runKept(file.string(), options, false);
+            for (unsigned jobs : {1u, 2u}) {
+                AnalysisOptions withJobs = options;
+                withJobs.jobs = jobs;
+                EXPECT_EQ(runOneShot(file.string(), withJobs, false), kept) << file << ", " << jobs << " jobs";
+            }
+        }
+    }
+}
+
+// A writer that stores CR LF, as a protocol file does: lines built with
+// CR LF come in through writeCrLfLines with the count of their line feeds,
+// which is checked against the lines; the others it converts itself.
+class CrLfFile final : public LineWriter {
+public:
+    void writeLine(const std::string& line) override {
+        appendCrLf(text, line);
+        text += "\r\n";
+    }
+    void writeLines(std::string_view lines) override { appendCrLf(text, lines); }
+    bool storesCrLf() const override { return true; }
+    void writeCrLfLines(std::string_view lines, size_t feeds) override {
+        EXPECT_EQ(feeds, countLineFeeds(lines));
+        ++builtPieces;
+        text.append(lines);
+    }
+    std::string text;
+    int builtPieces = 0;
+};
+
+// The lines built with CR LF for a writer that stores them (on the reading
+// thread and the formatting threads, across block boundaries, hex dumps and
+// texts of the file with line feeds and carriage returns of their own, with
+// and without an instrument definition) are what the writer would make of
+// the lines with plain line feeds.
+TEST(ParallelPass, LinesBuiltWithCrLfAreWhatTheWriterWouldStore) {
+    Track track;
+    track.meta(0, 0x01, {'a', '\n', 'b', '\r', '\n', 'c', '\r'}).meta(0, 0x05, {'\n'});
+    notes(track, 5);
+    track.sysex(0, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}).ev(0, {0xC0, 5}).ev(0, {0x99, 36, 90});
+    notes(track, 3);
+    track.meta(0, 0x06, {'\n', '\n'}).end();
+    const Bytes small = SmfBuilder(0, 1, 96).track(track).bytes();
+    const Bytes large = bench::generateSmf(3000, 4).bytes;
+    const bool corpus = fs::exists(corpusDir() / "keyboard-files" / "JJazzLabSoundFontSynth_XG.ins");
+    for (bool named : {false, true}) {
+        if (named && !corpus) continue;
+        Names names(named);
+        for (const Bytes* bytes : {&small, &large}) {
+            for (const AnalysisOptions& base : {fullProtocolOptions(), withHex(fullProtocolOptions())}) {
+                for (unsigned jobs : {1u, 2u, 8u}) {
+                    for (size_t blockEvents : {size_t{3}, ParallelPass::BlockEvents}) {
+                        MessageLog log;
+                        AnalysisOptions options = base;
+                        options.jobs = jobs;
+                        CMidiSource plainSource("t.mid", *bytes, names.environment(log), SourceUse::OneShot);
+                        ProtocolText plain;
+                        ASSERT_TRUE(detail::runAnalysisInBlocks(plainSource, plain, options, blockEvents));
+                        CMidiSource source("t.mid", *bytes, names.environment(log), SourceUse::OneShot);
+                        CrLfFile file;
+                        ASSERT_TRUE(detail::runAnalysisInBlocks(source, file, options, blockEvents));
+                        std::string want;
+                        appendCrLf(want, plain.text);
+                        EXPECT_EQ(file.text, want) << jobs << " jobs, blocks of " << blockEvents << ", named " << named;
+                        EXPECT_GT(file.builtPieces, 0);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Stops after `limit` writes of lines.
 class FailingWriter final : public LineWriter {
 public:
