@@ -32,6 +32,7 @@
 
 #include "cli/catalog_row.h"
 #include "cli/filter_options.h"
+#include "cli/usable_cores.h"
 #include "core/event_kinds.h"
 #include "core/text.h"
 #include "reader/source.h"
@@ -322,7 +323,7 @@ int runCatalogCommand(int argc, char** argv) {
     settings.protocolsDir = line.protocolsDir;
     settings.protocolOptions = protocolOptions(line);
     settings.isSource = [](const std::string& path) { return hasKnownContent(path); };
-    unsigned jobs = line.jobs ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = line.jobs ? line.jobs : usableCores();
     const bool jsonl = line.format == "jsonl";
 
     // The rows go to a new text that replaces the file only when the run is

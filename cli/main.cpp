@@ -13,16 +13,13 @@
 
 #include <CLI/CLI.hpp>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "cli/catalog_command.h"
 #include "cli/filter_options.h"
 #include "cli/jsonl_writer.h"
 #include "cli/live_command.h"
 #include "cli/picture_command.h"
 #include "cli/source_report.h"
+#include "cli/usable_cores.h"
 #include "core/text.h"
 #include "reader/source.h"
 #include "refdata/effect_definition.h"
@@ -32,18 +29,6 @@
 using namespace seqlens;
 
 namespace {
-
-// The cores this process may run on: those of its affinity mask where the
-// system tells them (taskset, a container's CPU set), else all of them.
-unsigned usableCores() {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // Standard output: the lines as they come (LF; CR LF with --crlf through a CrLfWriter).
 class StdoutWriter final : public LineWriter {
