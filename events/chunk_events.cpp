@@ -5,14 +5,6 @@
 
 namespace seqlens {
 
-int16_t CMThdEvent::formatCodeOf(uint8_t formatLowByte) {
-    switch (formatLowByte) {
-        case 0: return SmfFormatCode::Format0;
-        case 1: return SmfFormatCode::Format1;
-        default: return SmfFormatCode::Other;
-    }
-}
-
 void CMThdEvent::buildLine(SourceContext&, std::string& line) {
     int16_t code = formatCode();
     const char* smf = code == SmfFormatCode::Format0 ? "SMF0" : code == SmfFormatCode::Format1 ? "SMF1" : "SMF ?";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/event.h"
+#include "core/smf_format.h"
 
 namespace seqlens {
 
@@ -11,13 +12,6 @@ class CChunkEvent : public CMidiEvent {
 public:
     using CMidiEvent::CMidiEvent;
 };
-
-// The format of a MIDI file's header as its event and SourceLayout::smfFormatCode code it.
-namespace SmfFormatCode {
-inline constexpr int16_t Format0 = 4;
-inline constexpr int16_t Format1 = 5;
-inline constexpr int16_t Other = -1;  // format 2 and above, a SysEx bank, no header
-}  // namespace SmfFormatCode
 
 // The 14 header bytes: "MThd", length, format, tracks, division.
 class CMThdEvent : public CChunkEvent {
@@ -27,10 +21,8 @@ public:
 
     // The format field as it stands (0, 1, 2 or any other).
     int32_t format() const { return byteAt(8) * 256 + byteAt(9); }
-    // The SmfFormatCode of the format field, told from its low byte (9 of
-    // the header) alone: Format0, Format1, or Other for any other value.
-    static int16_t formatCodeOf(uint8_t formatLowByte);
-    int16_t formatCode() const { return formatCodeOf(byteAt(9)); }
+    // The SmfFormatCode of the format field (core/smf_format.h).
+    int16_t formatCode() const { return smfFormatCodeOf(byteAt(9)); }
     int32_t numberOfTracks() const { return byteAt(10) * 256 + byteAt(11); }
     int32_t division() const { return byteAt(12) * 256 + byteAt(13); }
 

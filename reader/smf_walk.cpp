@@ -156,7 +156,7 @@ int16_t CMidiSource::Reader::readSmf() {
     pos_ = 14;
     statusInFile_ = true;
     add<CMThdEvent>(0);
-    src_.layout_.smfFormatCode = CMThdEvent::formatCodeOf(file_[9]);
+    src_.layout_.smfFormatCode = smfFormatCodeOf(file_[9]);
     ctx_.numberOfTracks = static_cast<int16_t>(file_[10] * 256 + file_[11]);
     ctx_.timeBase = TimeBase::fromDivision(file_[12], file_[13]);
     if (ctx_.timeBase.smpte()) {

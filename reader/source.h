@@ -17,8 +17,8 @@
 #include "core/arena.h"
 #include "core/event.h"
 #include "core/file_bytes.h"
+#include "core/smf_format.h"
 #include "core/source_context.h"
-#include "events/chunk_events.h"
 
 namespace seqlens {
 
