@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,16 @@ void appendFormat(std::string& out, const char* format, ...) SEQLENS_PRINTF(2, 3
 class LineBuilder {
 public:
     explicit LineBuilder(std::string& out) : out_(out) {}
-    ~LineBuilder() { flush(); }
+    // The append may run out of memory: that leaves the destructor as any
+    // other std::bad_alloc would, not through std::terminate; while another
+    // exception leaves the scope, the line is given up.
+    ~LineBuilder() noexcept(false) {
+        try {
+            flush();
+        } catch (...) {
+            if (std::uncaught_exceptions() == 0) throw;
+        }
+    }
     LineBuilder(const LineBuilder&) = delete;
     LineBuilder& operator=(const LineBuilder&) = delete;
 

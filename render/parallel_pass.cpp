@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -134,6 +136,7 @@ public:
 
     ~Work() {
         NullMessageSink quiet;
+        destroying_ = true;
         finish(true, quiet);
     }
 
@@ -173,7 +176,7 @@ public:
         if (block.entries.size() >= blockEvents_ || block.kept >= blockEvents_ || block.early.size() >= EarlyLimit) {
             // A block is cut between the reader's steps: while events of a
             // step wait to be handed on, they lie in the rooms of this block.
-            if (pendingKept_ == 0) submit();
+            if (pendingKept_ == 0) submitOrStop();
             else cutWanted_ = true;
         }
         return true;
@@ -182,7 +185,7 @@ public:
     void* roomToKeep(size_t size, size_t alignment) {
         if (cutWanted_ && pendingKept_ == 0) {
             cutWanted_ = false;
-            submit();
+            submitOrStop();
         }
         Block& block = filling();
         void* room = block.rooms.take(size, alignment);
@@ -232,6 +235,7 @@ public:
         for (const std::string& text : messages_) held.message(text);
         messages_.clear();
         if (unknownName_) source_.context().lineFacts.unknownName();
+        if (ranOut_ && !destroying_) throw std::bad_alloc();
     }
 
 private:
@@ -245,7 +249,8 @@ private:
             blocks_.push_back(std::make_unique<Block>());
             spare_.push_back(blocks_.back().get());
         }
-        free_.wait(lock, [this] { return !spare_.empty(); });
+        free_.wait(lock, [this] { return !spare_.empty() || ranOut_; });
+        if (ranOut_) throw std::bad_alloc();
         filling_ = spare_.back();
         spare_.pop_back();
         return *filling_;
@@ -253,32 +258,93 @@ private:
 
     // Hands the filling block to the formatting threads (starting them with
     // the first block).
-    void submit() {
+    // False when a thread ran out of memory: the block is dropped.
+    bool submit() {
         Block* block = filling_;
-        if (!block) return;
+        if (!block) return true;
         if (block->entries.empty()) {  // nothing shown: the block fills again
             block->clear();
-            return;
+            return true;
         }
         filling_ = nullptr;
-        if (!started_) start();
+        try {
+            if (!started_) start();
+        } catch (...) {
+            block->dropEvents();
+            block->clear();
+            throw;
+        }
+        bool ranOut = false;
         {
             std::lock_guard lock(mutex_);
-            waiting_.push_back(block);
-            order_.push_back(block);
+            ranOut = ranOut_;
+            if (!ranOut) {
+                waiting_.push_back(block);
+                order_.push_back(block);
+            }
+        }
+        if (ranOut) {  // no thread has seen the block
+            block->dropEvents();
+            block->clear();
+            return false;
         }
         toBuild_.notify_one();
+        return true;
+    }
+    // While reading: a thread that ran out of memory stops the run as the
+    // reading thread's own would.
+    void submitOrStop() {
+        if (!submit()) throw std::bad_alloc();
+    }
+    // A formatting or writing thread ran out of memory: every thread ends,
+    // and the reading thread stops the run.
+    void ranOut() {
+        {
+            std::lock_guard lock(mutex_);
+            ranOut_ = true;
+            ending_ = true;
+            dropping_ = true;
+        }
+        toBuild_.notify_all();
+        built_.notify_all();
+        free_.notify_all();
     }
 
     void start() {
         started_ = true;
-        for (unsigned i = 0; i < jobs_; ++i)
-            builders_.emplace_back([this] {
-                SourceContext ctx;
-                prepare(ctx);
-                buildBlocks(ctx);
+        try {
+            writer_ = std::thread([this] {
+                try {
+                    writeBlocks();
+                } catch (const std::bad_alloc&) {
+                    ranOut();
+                }
             });
-        writer_ = std::thread([this] { writeBlocks(); });
+            for (unsigned i = 0; i < jobs_; ++i)
+                builders_.emplace_back([this] {
+                    try {
+                        SourceContext ctx;
+                        prepare(ctx);
+                        buildBlocks(ctx);
+                    } catch (const std::bad_alloc&) {
+                        ranOut();
+                    }
+                });
+        } catch (const std::system_error&) {
+            // The system gives no more threads (its memory or process limit):
+            // the lines are built on those that started. With none to build
+            // or write them, the run stops as when memory runs out.
+            if (writer_.joinable() && !builders_.empty()) return;
+            {
+                std::lock_guard lock(mutex_);
+                ending_ = true;
+                dropping_ = true;
+            }
+            built_.notify_all();
+            if (writer_.joinable()) writer_.join();
+            started_ = false;
+            throw std::bad_alloc();
+        }
     }
 
     // The context of a formatting thread: what the user chose, nothing of the list.
@@ -336,8 +402,10 @@ private:
     void writeBlocks() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            built_.wait(lock, [this] { return (!order_.empty() && order_.front()->built) || (ending_ && order_.empty()); });
-            if (order_.empty()) return;
+            built_.wait(lock, [this] {
+                return (!order_.empty() && order_.front()->built) || (ending_ && order_.empty()) || ranOut_;
+            });
+            if (order_.empty() || ranOut_) return;
             Block* block = order_.front();
             order_.pop_front();
             bool drop = dropping_;
@@ -389,6 +457,8 @@ private:
     std::deque<Block*> order_;    // handed on and not yet written, in list order
     bool ending_ = false;
     bool dropping_ = false;
+    bool ranOut_ = false;      // a formatting or writing thread ran out of memory
+    bool destroying_ = false;  // finish() from the destructor throws nothing
     std::atomic<bool> failed_{false};
     std::vector<std::thread> builders_;
     std::thread writer_;

@@ -165,5 +165,24 @@ TEST_F(SourceBounds, UnderA250MegabyteLimitALargeFileIsWrittenWholeOrEndsWithOne
     }
 }
 
+TEST_F(SourceBounds, ThreadsTheSystemWillNotGiveLeaveFewerThreadsOrEndTheRunWithOneLine) {
+    SKIP_UNDER_SANITIZERS();
+    // Many blocks and more formatting threads than the address space has
+    // room for stacks: the lines are built on the threads that started, or
+    // the run stops as when memory runs out; never an abort.
+    std::string big = write("bench.mid", bench::generateSmf(10000).bytes);
+    for (long kib : {60 * 1024L, 100 * 1024L, 150 * 1024L, 250 * 1024L}) {
+        CliResult result = runLimited(kib, "--jobs 64 '" + big + "'", "", "| tail -c 200");
+        ASSERT_NE(result.status, -1) << kib << " KiB: ended by a signal: " << result.err;
+        if (result.status == 0) {
+            EXPECT_EQ(result.err, "") << kib;
+            EXPECT_NE(result.out.find("\tSystem exclusive\n"), std::string::npos) << kib << ": " << result.out;
+        } else {
+            EXPECT_EQ(result.status, 2) << kib;
+            EXPECT_EQ(result.err, "seqlens-cli: not enough memory: the run was stopped\n") << kib;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace seqlens::test
