@@ -6,6 +6,8 @@
 #define SEQLENS_PICTURE_THREADS 1
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -82,16 +84,18 @@ public:
         filling_->digests.push_back(gathering_.digest(event, filling_->extras));
         if (filling_->digests.size() >= BlockDigests) submit();
     }
-    // Places what is left and ends the thread.
-    void end() {
-        if (!placer_.joinable()) return;
-        submit();
+    // Places what is left and ends the thread; false when the placing ran
+    // out of memory.
+    bool end() {
+        if (!placer_.joinable()) return !ranOut_;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (filling_ && !filling_->digests.empty() && !ranOut_) waiting_.push_back(std::move(filling_));
             ended_ = true;
             if (sleeping_) changed_.notify_all();
         }
         placer_.join();
+        return !ranOut_;
     }
 
 private:
@@ -104,7 +108,8 @@ private:
     }
     std::unique_ptr<Block> freshBlock() {
         std::unique_lock<std::mutex> lock(mutex_);
-        await(lock, [this] { return !spare_.empty() || made_ < MaxBlocks; });
+        await(lock, [this] { return !spare_.empty() || made_ < MaxBlocks || ranOut_; });
+        if (ranOut_) throw std::bad_alloc();  // the placing thread's memory ran out: so the reading's
         if (spare_.empty()) {
             ++made_;
             auto block = std::make_unique<Block>();
@@ -125,6 +130,15 @@ private:
         filling_ = freshBlock();
     }
     void placeBlocks() {
+        try {
+            placeEach();
+        } catch (const std::bad_alloc&) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ranOut_ = true;
+            if (sleeping_) changed_.notify_all();
+        }
+    }
+    void placeEach() {
         for (;;) {
             std::unique_ptr<Block> block;
             {
@@ -155,12 +169,13 @@ private:
     size_t made_ = 0;
     int sleeping_ = 0;  // threads waiting on `changed_`
     bool ended_ = false;
+    bool ranOut_ = false;  // the placing thread ran out of memory
     std::thread placer_;
 #else
     // Without threads the one-thread walk runs (placeBeside() starts none).
     explicit Beside(Gathering&) {}
     void add(CMidiEvent&) {}
-    void end() {}
+    bool end() { return true; }
 #endif
 };
 
@@ -177,7 +192,11 @@ Gathering::~Gathering() {
 
 void Gathering::placeBeside() {
 #ifdef SEQLENS_PICTURE_THREADS
-    beside_ = std::make_unique<Beside>(*this);
+    try {
+        beside_ = std::make_unique<Beside>(*this);
+    } catch (const std::system_error&) {
+        beside_.reset();  // no thread to be had: the reading thread places as it reads
+    }
 #endif
 }
 
@@ -346,8 +365,9 @@ void Gathering::closeAll(double at) {
 
 void Gathering::finish() {
     if (beside_) {
-        beside_->end();
+        bool placed = beside_->end();
         beside_.reset();
+        if (!placed) throw std::bad_alloc();
     }
     if (!started_) start();  // no events: the clock of the header, if any
     for (size_t i = 0; i < open_.size(); ++i) {

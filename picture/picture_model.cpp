@@ -7,6 +7,7 @@
 #include <filesystem>
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #define SEQLENS_PICTURE_THREADS 1
+#include <system_error>
 #include <thread>
 #endif
 
@@ -227,7 +228,13 @@ void fillRoll(Picture& pic, const Placed& placed, double latest) {
         for (size_t sum = 0; split < rows - 1 && sum + weight[static_cast<size_t>(split)] <= total / 2; ++split)
             sum += weight[static_cast<size_t>(split)];
         split = std::max(split, 1);
-        std::thread second([&fillRows, split, rows] { fillRows(split, rows); });
+        std::thread second;
+        try {
+            second = std::thread([&fillRows, split, rows] { fillRows(split, rows); });
+        } catch (const std::system_error&) {
+            fillRows(0, rows);  // no second thread to be had
+            return;
+        }
         fillRows(0, split);
         second.join();
         return;

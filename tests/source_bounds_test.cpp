@@ -184,5 +184,23 @@ TEST_F(SourceBounds, ThreadsTheSystemWillNotGiveLeaveFewerThreadsOrEndTheRunWith
     }
 }
 
+TEST_F(SourceBounds, APictureThatRunsOutOfMemoryEndsWithOneLine) {
+    SKIP_UNDER_SANITIZERS();
+    // The placing thread, the roll's second thread and cairo all take
+    // memory: whichever runs out, the picture is drawn or the run stops with
+    // its one line, never an abort.
+    std::string big = write("bench.mid", bench::generateSmf(10000).bytes);
+    for (const char* name : {"p.png", "p.svg"}) {
+        for (long kib : {40 * 1024L, 60 * 1024L, 80 * 1024L, 120 * 1024L}) {
+            CliResult result = runLimited(kib, "picture -o '" + path(name) + "' '" + big + "'");
+            ASSERT_NE(result.status, -1) << name << " " << kib << " KiB: ended by a signal: " << result.err;
+            if (result.status != 0) {
+                EXPECT_EQ(result.status, 2) << name << " " << kib;
+                EXPECT_EQ(result.err, "seqlens-cli: not enough memory: the run was stopped\n") << name << " " << kib;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace seqlens::test
