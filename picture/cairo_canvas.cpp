@@ -15,6 +15,7 @@
 #include <memory>
 #include <csetjmp>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -43,10 +44,16 @@ bool whole(double v) { return v == std::floor(v) && std::fabs(v) < 1e9; }
 class PngRows {
 public:
     PngRows(cairo_surface_t* image, const std::string& path)
-        : image_(image), height_(cairo_image_surface_get_height(image)) {
-        encoder_ = std::thread([this, path] { encode(path); });
+        : image_(image), height_(cairo_image_surface_get_height(image)), path_(path) {
+        try {
+            encoder_ = std::thread([this] { encode(path_); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the rows are written when all are drawn.
+        }
     }
-    ~PngRows() { finish(); }
+    ~PngRows() {
+        if (encoder_.joinable()) finish();
+    }
 
     // The rows above `bottom` may be written.
     void rowsDone(int bottom) {
@@ -62,6 +69,10 @@ public:
         if (encoder_.joinable()) {
             rowsDone(height_);
             encoder_.join();
+        } else if (!encodedHere_) {
+            encodedHere_ = true;
+            rowsDone(height_);
+            encode(path_);
         }
         if (!failed_) return true;
         if (error) *error = failure_;
@@ -164,6 +175,8 @@ private:
 
     cairo_surface_t* image_;
     const int height_;
+    const std::string path_;
+    bool encodedHere_ = false;  // written on the drawing thread, for want of one of its own
     std::mutex mutex_;
     std::condition_variable changed_;
     int done_ = 0;
@@ -327,6 +340,13 @@ void drawPicture(cairo_t* cr, const Picture& pic) {
     cairo_restore(cr);
 }
 
+namespace {
+
+bool saveThrough(const Picture& pic, PictureFormat format, const std::string& temporary, const std::string& path,
+                 std::string& error);
+
+}  // namespace
+
 bool savePicture(const Picture& pic, const std::string& path, std::string& error) {
     std::optional<PictureFormat> format = pictureFormatOf(path);
     if (!format) {
@@ -334,9 +354,22 @@ bool savePicture(const Picture& pic, const std::string& path, std::string& error
         return false;
     }
     std::string temporary = path + strFormat(".%i.part", static_cast<int>(::getpid()));
+    try {
+        return saveThrough(pic, *format, temporary, path, error);
+    } catch (...) {
+        // Out of memory while drawing: no half-written picture stays behind.
+        std::remove(temporary.c_str());
+        throw;
+    }
+}
+
+namespace {
+
+bool saveThrough(const Picture& pic, PictureFormat format, const std::string& temporary, const std::string& path,
+                 std::string& error) {
     const double w = pic.layout.width, h = pic.layout.height;
     cairo_surface_t* surface = nullptr;
-    switch (*format) {
+    switch (format) {
         case PictureFormat::Png:
             surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pic.layout.width, pic.layout.height);
             break;
@@ -351,9 +384,9 @@ bool savePicture(const Picture& pic, const std::string& path, std::string& error
     }
     cairo_t* cr = cairo_create(surface);
     std::unique_ptr<PngRows> png;
-    if (*format == PictureFormat::Png) png = std::make_unique<PngRows>(surface, temporary);
+    if (format == PictureFormat::Png) png = std::make_unique<PngRows>(surface, temporary);
     {
-        CairoCanvas canvas(cr, *format == PictureFormat::Png ? surface : nullptr, png.get());
+        CairoCanvas canvas(cr, format == PictureFormat::Png ? surface : nullptr, png.get());
         drawPicture(canvas, pic);
     }
     cairo_status_t drawn = cairo_status(cr);
@@ -369,5 +402,7 @@ bool savePicture(const Picture& pic, const std::string& path, std::string& error
     }
     return finish(surface, temporary, path, error);
 }
+
+}  // namespace
 
 }  // namespace seqlens::picture

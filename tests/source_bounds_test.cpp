@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -188,16 +189,20 @@ TEST_F(SourceBounds, APictureThatRunsOutOfMemoryEndsWithOneLine) {
     SKIP_UNDER_SANITIZERS();
     // The placing thread, the roll's second thread and cairo all take
     // memory: whichever runs out, the picture is drawn or the run stops with
-    // its one line, never an abort.
+    // its one line, never an abort, and no half-written picture stays.
     std::string big = write("bench.mid", bench::generateSmf(10000).bytes);
     for (const char* name : {"p.png", "p.svg"}) {
         for (long kib : {40 * 1024L, 60 * 1024L, 80 * 1024L, 120 * 1024L}) {
             CliResult result = runLimited(kib, "picture -o '" + path(name) + "' '" + big + "'");
             ASSERT_NE(result.status, -1) << name << " " << kib << " KiB: ended by a signal: " << result.err;
             if (result.status != 0) {
+                // The run's own line, or cairo's when its writing ran out.
                 EXPECT_EQ(result.status, 2) << name << " " << kib;
-                EXPECT_EQ(result.err, "seqlens-cli: not enough memory: the run was stopped\n") << name << " " << kib;
+                EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << name << " " << kib << ": " << result.err;
+                EXPECT_NE(result.err.find("memory"), std::string::npos) << name << " " << kib << ": " << result.err;
             }
+            for (const auto& entry : fs::directory_iterator(path(".")))
+                EXPECT_NE(entry.path().extension(), ".part") << name << " " << kib << ": " << entry.path();
         }
     }
 }
