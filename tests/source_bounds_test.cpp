@@ -65,6 +65,19 @@ protected:
         return {value >= 128 ? -1 : value, readWholeFile(out), readWholeFile(err)};  // 128 + n: signal n
     }
 
+    // A protocol run under a memory limit (its last 200 bytes): written
+    // whole, to its summary, or ended with the one line; never a signal.
+    static void expectWholeOrOneLine(const CliResult& result, const std::string& label) {
+        ASSERT_NE(result.status, -1) << label << ": ended by a signal: " << result.err;
+        if (result.status == 0) {
+            EXPECT_EQ(result.err, "") << label;
+            EXPECT_NE(result.out.find("\tSystem exclusive\n"), std::string::npos) << label << ": " << result.out;
+        } else {
+            EXPECT_EQ(result.status, 2) << label;
+            EXPECT_EQ(result.err, "seqlens-cli: not enough memory: the run was stopped\n") << label;
+        }
+    }
+
     fs::path dir_;
 };
 
@@ -153,15 +166,8 @@ TEST_F(SourceBounds, UnderA250MegabyteLimitALargeFileIsWrittenWholeOrEndsWithOne
     // out while reading, while writing, or not at all.
     for (uint32_t notes : {400000u, 100000u, 10000u}) {
         std::string big = write("bench.mid", bench::generateSmf(notes).bytes);
-        CliResult result = runLimited(250 * 1024, "'" + big + "'", "", "| tail -c 200");
-        ASSERT_NE(result.status, -1) << notes << " notes: ended by a signal: " << result.err;
-        if (result.status == 0) {
-            EXPECT_EQ(result.err, "") << notes;
-            EXPECT_NE(result.out.find("\tSystem exclusive\n"), std::string::npos) << notes << ": " << result.out;
-        } else {
-            EXPECT_EQ(result.status, 2) << notes;
-            EXPECT_EQ(result.err, "seqlens-cli: not enough memory: the run was stopped\n") << notes;
-        }
+        expectWholeOrOneLine(runLimited(250 * 1024, "'" + big + "'", "", "| tail -c 200"),
+                             std::to_string(notes) + " notes");
         fs::remove(big);
     }
 }
@@ -173,15 +179,8 @@ TEST_F(SourceBounds, ThreadsTheSystemWillNotGiveLeaveFewerThreadsOrEndTheRunWith
     // the run stops as when memory runs out; never an abort.
     std::string big = write("bench.mid", bench::generateSmf(10000).bytes);
     for (long kib : {60 * 1024L, 100 * 1024L, 150 * 1024L, 250 * 1024L}) {
-        CliResult result = runLimited(kib, "--jobs 64 '" + big + "'", "", "| tail -c 200");
-        ASSERT_NE(result.status, -1) << kib << " KiB: ended by a signal: " << result.err;
-        if (result.status == 0) {
-            EXPECT_EQ(result.err, "") << kib;
-            EXPECT_NE(result.out.find("\tSystem exclusive\n"), std::string::npos) << kib << ": " << result.out;
-        } else {
-            EXPECT_EQ(result.status, 2) << kib;
-            EXPECT_EQ(result.err, "seqlens-cli: not enough memory: the run was stopped\n") << kib;
-        }
+        expectWholeOrOneLine(runLimited(kib, "--jobs 64 '" + big + "'", "", "| tail -c 200"),
+                             std::to_string(kib) + " KiB");
     }
 }
 
