@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <condition_variable>
 #include <memory>
-#include <csetjmp>
 #include <mutex>
 #include <system_error>
 #include <thread>

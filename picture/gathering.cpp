@@ -248,7 +248,6 @@ Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<Extra>& extra
                 text(drumKeyName(ctx_, static_cast<int>(key), static_cast<const CNoteOnEvent&>(event).bank));
             }
         }
-    } else if (category & (Category::NoteOff | Category::ControlChange)) {
     } else if (category & Category::ProgramChange) {
         auto& change = static_cast<CProgramChangeEvent&>(event);
         text(programName(ctx_, change.bank));

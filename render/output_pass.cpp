@@ -70,7 +70,6 @@ ShownByKind::ShownByKind(const AnalysisOptions& options) {
     }
 }
 
-
 size_t OutputFormat::appendCrLf(CMidiEvent& event, const EventPlace& place, SourceContext& ctx, bool hex,
                                 std::string& block) const {
     size_t at = block.size();

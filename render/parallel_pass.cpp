@@ -155,7 +155,7 @@ public:
             }
         }
         EventKind kind = event.kind();
-        if (kind == EventKind::SysEx) recordSystemOn(event, ctx);
+        recordSystemOn(event, ctx);
         if (options_.watcher) options_.watcher->consume(event);
         EventShown shown = shownByKind_(kind, event.byteAt(0));
         Block& block = filling();

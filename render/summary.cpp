@@ -83,8 +83,7 @@ int32_t beatsPerMinute(int32_t clocksPerSecond, int32_t ppqn) {
 
 }  // namespace
 
-void recordSystemOn(const CMidiEvent& event, SourceContext& ctx) {
-    if (event.kind() != EventKind::SysEx) return;  // every event passes here: most are not SysEx
+void recordSystemOnOfSysEx(const CMidiEvent& event, SourceContext& ctx) {
     SystemFlags flags{ctx.summary.gm, ctx.summary.xg, ctx.summary.gs, ctx.summary.gm2};
     matchSystemOn(event, flags);
     ctx.summary.gm = flags.gm;

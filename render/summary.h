@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/event.h"
+
 namespace seqlens {
 
-class CMidiEvent;
 class CMidiSource;
 class LineWriter;
 struct SourceContext;
@@ -18,7 +19,11 @@ void writeSummary(CMidiSource& source, LineWriter& out);
 // The summary names the sound sets whose system-on messages the file holds,
 // shown or not. A kept source looks through its events; a one-shot reading
 // tells each event here as it passes, and the flags land in the context.
-void recordSystemOn(const CMidiEvent& event, SourceContext& ctx);
+// Every event passes here, most are not SysEx: the kind is looked at inline.
+void recordSystemOnOfSysEx(const CMidiEvent& sysEx, SourceContext& ctx);
+inline void recordSystemOn(const CMidiEvent& event, SourceContext& ctx) {
+    if (event.kind() == EventKind::SysEx) recordSystemOnOfSysEx(event, ctx);
+}
 
 // The entries of the summary's contents line, as facts.
 struct SummaryContents {
