@@ -131,7 +131,8 @@ public:
          size_t blockEvents)
         : source_(source), out_(out), options_(options), format_(format), env_(source.context().env),
           progress_(source.context().env.progress), blockEvents_(blockEvents ? blockEvents : 1),
-          jobs_(options.jobs ? options.jobs : 1), maxBlocks_(jobs_ + 3), crlf_(out.storesCrLf()),
+          builderCount_(options.jobs > 2 ? options.jobs - 1 : 1), maxBlocks_(builderCount_ + 9),
+          crlf_(out.storesCrLf()),
           shownByKind_(options) {}
 
     ~Work() {
@@ -275,11 +276,16 @@ private:
             throw;
         }
         bool ranOut = false;
+        bool ownBlock = false;
         {
             std::lock_guard lock(mutex_);
             ranOut = ranOut_;
             if (!ranOut) {
-                waiting_.push_back(block);
+                // A block cut before waits still: the formatting threads are
+                // behind, and this block is formatted here, while the events
+                // just built are still in this core's cache.
+                ownBlock = !waiting_.empty();
+                if (!ownBlock) waiting_.push_back(block);
                 order_.push_back(block);
             }
         }
@@ -288,8 +294,32 @@ private:
             block->clear();
             return false;
         }
-        toBuild_.notify_one();
+        if (!ownBlock) {
+            toBuild_.notify_one();
+            return true;
+        }
+        buildOwnBlock(*block);
         return true;
+    }
+    // The reading thread formats a block (already in the writing order).
+    void buildOwnBlock(Block& block) {
+        try {
+            if (!ownContext_) {
+                ownContext_ = std::make_unique<SourceContext>();
+                prepare(*ownContext_);
+            }
+            buildLines(block, *ownContext_);
+        } catch (const std::bad_alloc&) {
+            // As a formatting thread's: every thread ends, the run stops.
+            block.dropEvents();
+            ranOut();
+            throw;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            block.built = true;
+        }
+        built_.notify_all();
     }
     // While reading: a thread that ran out of memory stops the run as the
     // reading thread's own would.
@@ -320,7 +350,7 @@ private:
                     ranOut();
                 }
             });
-            for (unsigned i = 0; i < jobs_; ++i)
+            for (unsigned i = 0; i < builderCount_; ++i)
                 builders_.emplace_back([this] {
                     try {
                         SourceContext ctx;
@@ -435,8 +465,10 @@ private:
     const AnalysisEnvironment env_;
     const ProgressCallback* progress_;
     const size_t blockEvents_;
-    const unsigned jobs_;
-    const size_t maxBlocks_;  // blocks in use at most: one filling, the others formatted or written
+    const unsigned builderCount_;  // formatting threads beside the reading thread
+    // Blocks in use at most: one filling, the others formatted or written.
+    // Enough that the reading thread rarely waits for the writing thread.
+    const size_t maxBlocks_;
     const bool crlf_;         // the lines are built with the CR LF the writer stores
     const ShownByKind shownByKind_;
 
@@ -446,6 +478,7 @@ private:
     Block* filling_ = nullptr;
     size_t pendingKept_ = 0;  // rooms given whose events were not handed on yet
     bool cutWanted_ = false;
+    std::unique_ptr<SourceContext> ownContext_;  // of the blocks formatted here
     bool started_ = false;
     bool finished_ = false;
 

@@ -2,7 +2,8 @@
 // The output pass of a one-shot source on several threads: the reading
 // thread reads and cuts the list into blocks, formatting threads build the
 // lines of the blocks side by side, and a writing thread writes the blocks
-// in list order.
+// in list order. When the formatting threads fall behind, the reading thread
+// formats the block it has just cut itself.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,9 @@ public:
     // after it).
     static bool possible(const SourceContext& ctx);
 
-    // `options.jobs` formatting threads, each asking `format` for the text
-    // of the events it formats; blocks of `blockEvents` events.
+    // `options.jobs` threads format, the reading thread one of them, each
+    // asking `format` for the text of the events it formats; blocks of
+    // `blockEvents` events.
     ParallelPass(CMidiSource& source, LineWriter& out, const AnalysisOptions& options, const OutputFormat& format,
                  size_t blockEvents = BlockEvents);
     ~ParallelPass() override;
