@@ -215,6 +215,15 @@ void CProtocolFile::writeLines(std::string_view lines) {
 
 void CProtocolFile::writeCrLfLines(std::string_view lines, std::size_t) {
     if (!writable()) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // Without threads (the WebAssembly build) a block was built by this same
+    // thread just now: a large one goes to the file as it is, after what is
+    // pending, instead of being copied into the buffer first.
+    if (lines.size() >= PieceSize) {
+        writeBytes(lines);
+        return;
+    }
+#endif
     // Through the buffer, the whole piece at once: the system copies bytes
     // into the file several times faster from memory this thread has just
     // touched than from a block another thread built, and faster in large

@@ -21,6 +21,19 @@ if(EMSCRIPTEN)
   # libc++ 13 keeps std::string's members in its prebuilt library, out of the
   # optimizer's reach: every append was a call. Instantiated here, they inline.
   target_compile_definitions(seqlens_analysis PUBLIC _LIBCPP_DISABLE_EXTERN_TEMPLATE=1)
+  # Copies and fills of a variable length (a line appended to its block, a
+  # string grown) become memory.copy and memory.fill, which V8 carries out
+  # with the machine's own memmove; otherwise each is a call to emscripten's
+  # memcpy, which copies byte by byte whenever the two ends are not aligned
+  # alike (a line's end in its block: nearly always), and calls out to
+  # JavaScript for 512 bytes and more. Sign extension is one instruction
+  # instead of two shifts. Sign extension came with Chrome 69, Firefox 62 and
+  # Safari 14.1, bulk memory with Chrome 75, Firefox 78 and Safari 15.1: both
+  # before the WebAssembly exceptions above (Safari 15.2), so no browser the
+  # page ran in loses it.
+  set(SEQLENS_WASM_FEATURES -mbulk-memory -msign-ext)
+  target_compile_options(seqlens_analysis PUBLIC ${SEQLENS_WASM_FEATURES})
+  target_link_options(seqlens_analysis PUBLIC ${SEQLENS_WASM_FEATURES})
 endif()
 
 # The picture: the model and the drawing, with the SVG backend; cairo's backend
