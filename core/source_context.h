@@ -86,9 +86,34 @@ struct TimeStamp {
 // last one instead of being worked out afresh with its divisions.
 class StampCache {
 public:
-    TimeStamp at(int32_t ticks, const TimeBase& base);
+    TimeStamp at(int32_t ticks, const TimeBase& base) { return at(ticks, base, base.barOffset); }
+    // The stamp under `base` with the bar offset `barOffset` in place of its own.
+    // Inline: every event is stamped, and most move on within their beat.
+    TimeStamp at(int32_t ticks, const TimeBase& base, int32_t barOffset) {
+        static_assert(sizeof(TimeBase) == 6 * sizeof(int32_t), "every field of the time base is compared here");
+        if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ && barOffset == base_.barOffset &&
+            base.numerator == base_.numerator && base.denominator == base_.denominator && base.ppqn == base_.ppqn &&
+            base.framesPerSecond == base_.framesPerSecond && base.ticksPerFrame == base_.ticksPerFrame) {
+            // Less than a beat later: at most one beat (and bar) is carried.
+            int32_t tick = stamp_.tick + (ticks - ticks_);
+            if (tick < perBeat_) {
+                stamp_.tick = tick;
+                ticks_ = ticks;
+                return stamp_;
+            }
+            if (stamp_.bar < std::numeric_limits<int32_t>::max() - 1) return carried(ticks, tick - perBeat_);
+        }
+        TimeBase offset = base;
+        offset.barOffset = barOffset;
+        return afresh(ticks, offset);
+    }
 
 private:
+    // Moves on into the next beat, at `tick` in it.
+    TimeStamp carried(int32_t ticks, int32_t tick);
+    // Works the stamp out with its divisions and keeps it to move on from.
+    TimeStamp afresh(int32_t ticks, const TimeBase& base);
+
     TimeBase base_;
     TimeStamp stamp_;
     int32_t ticks_ = -1;  // -1: nothing to move on from
