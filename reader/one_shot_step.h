@@ -45,7 +45,10 @@ public:
     // stopped) ends here.
     bool handToConsumer(EventPlace& handed) {
         for (const Stepped& stepped : events_) {
-            handed = stepped.place;
+            // Field by field, as add() stored them: one wide load of fields
+            // just stored apart waits for the stores to reach the cache.
+            handed.chunk = stepped.place.chunk;
+            handed.ticks = stepped.place.ticks;
             if (stepped.holder == EventHolder::Consumer) {
                 if (stopped_) stepped.event->~CMidiEvent();
                 else if (!consumer_.keep(*stepped.event)) stopped_ = true;
