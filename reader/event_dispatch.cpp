@@ -59,10 +59,6 @@ void CMidiSource::Reader::dispatchChannel(uint32_t p, uint8_t status) {
 }
 
 void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
-    if (status < 0xF0) {
-        dispatchChannel(p, status);
-        return;
-    }
     startItem(status);
     switch (status) {
         case 0xF0: {

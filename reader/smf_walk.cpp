@@ -216,11 +216,23 @@ bool CMidiSource::Reader::readEvents(Statuses& statuses, unsigned count) {
             error_ = ReadError::CorruptSource;
             return false;
         }
-        dispatch(p, status);
+        // Channel messages, the bulk of every file, go straight to their own dispatch.
+        if (status < 0xF0) dispatchChannel(p, status);
+        else dispatch(p, status);
         if (!handStepToConsumer()) return false;
         if (stop_) return false;
     }
     return true;
+}
+
+void CMidiSource::Reader::listEventToKeep(CMidiEvent* event, EventHolder holder, const EventPlace& place) {
+    if (!step_) {
+        src_.events_.push_back(event);
+        if (ctx_.env.keepPlaces) src_.places_.push_back(place);
+        return;
+    }
+    step_->add(event, holder, place);
+    src_.retained_.push_back(event);
 }
 
 void CMidiSource::Reader::chunkBegins(size_t at, ChunkId id) {

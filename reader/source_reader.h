@@ -165,8 +165,8 @@ private:
     // read as a track (MTrk, XFIH, XFKM), the end of the file, an FNRc or an
     // unknown chunk.
     void readToNextTrack(uint32_t p);
-    // The event of the message at `p` whose status byte (or running status)
-    // is `status`, with the bytes it takes after it.
+    // The event of the system message, SysEx or meta event at `p` whose
+    // status byte is `status` (F0 and up), with the bytes it takes after it.
     void dispatch(uint32_t p, uint8_t status);
     // The meta event at `p`, after its FF.
     void dispatchMeta(uint32_t p);
@@ -228,14 +228,11 @@ private:
     // Adds the event to the source's list, or (one-shot) to the events of this
     // step; one that outlives its turn stays with the source.
     void listEvent(CMidiEvent* event, EventHolder holder, const EventPlace& place) {
-        if (!step_) {
-            src_.events_.push_back(event);
-            if (ctx_.env.keepPlaces) src_.places_.push_back(place);
-            return;
-        }
-        step_->add(event, holder, place);
-        if (holder == EventHolder::Source) src_.retained_.push_back(event);
+        if (step_ && holder != EventHolder::Source) step_->add(event, holder, place);  // inline: nearly every event
+        else listEventToKeep(event, holder, place);
     }
+    // An event the source keeps (every event of a kept reading).
+    void listEventToKeep(CMidiEvent* event, EventHolder holder, const EventPlace& place);
 
     CMidiSource& src_;
     SourceContext& ctx_;
