@@ -281,8 +281,11 @@ CMidiEvent::CMidiEvent(SourceContext& ctx, const EventOrigin& origin)
             std::memset(bytes_.heap, 0, static_cast<size_t>(length_));
     }
 
-    time_ = ctx.stamps.at(origin.ticks, ctx.timeBase, origin.barOffset);
-    if (time_.laterThan(ctx.latestTime)) ctx.latestTime = time_;
+    // The latest time is copied from the stamp in hand, not read back from
+    // the event: a wide load of its fields just stored apart would wait.
+    const TimeStamp stamp = ctx.stamps.at(origin.ticks, ctx.timeBase, origin.barOffset);
+    time_ = stamp;
+    if (stamp.laterThan(ctx.latestTime)) ctx.latestTime = stamp;
 }
 
 CMidiEvent::~CMidiEvent() {
