@@ -281,11 +281,13 @@ CMidiEvent::CMidiEvent(SourceContext& ctx, const EventOrigin& origin)
             std::memset(bytes_.heap, 0, static_cast<size_t>(length_));
     }
 
-    // The latest time is copied from the stamp in hand, not read back from
-    // the event: a wide load of its fields just stored apart would wait.
-    const TimeStamp stamp = ctx.stamps.at(origin.ticks, ctx.timeBase, origin.barOffset);
-    time_ = stamp;
-    if (stamp.laterThan(ctx.latestTime)) ctx.latestTime = stamp;
+    time_ = ctx.stamps.at(origin.ticks, ctx.timeBase, origin.barOffset);
+    if (time_.laterThan(ctx.latestTime)) {
+        // Field by field: one wide load of the fields just stored apart would wait.
+        ctx.latestTime.bar = time_.bar;
+        ctx.latestTime.beat = time_.beat;
+        ctx.latestTime.tick = time_.tick;
+    }
 }
 
 CMidiEvent::~CMidiEvent() {
