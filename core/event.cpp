@@ -1,5 +1,6 @@
 #include "core/event.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -181,23 +182,17 @@ TimeStamp TimeStamp::fromTicks(int32_t ticks, const TimeBase& base) {
     return stamp;
 }
 
-TimeStamp StampCache::at(int32_t ticks, const TimeBase& base) {
-    if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ && base == base_) {
-        // Less than a beat later: at most one beat (and bar) is carried.
-        int32_t tick = stamp_.tick + (ticks - ticks_);
-        if (tick < perBeat_ || stamp_.bar < std::numeric_limits<int32_t>::max() - 1) {
-            if (tick >= perBeat_) {
-                tick -= perBeat_;
-                if (++stamp_.beat > base.numerator) {
-                    stamp_.beat = 1;
-                    ++stamp_.bar;
-                }
-            }
-            stamp_.tick = tick;
-            ticks_ = ticks;
-            return stamp_;
-        }
+TimeStamp StampCache::carried(int32_t ticks, int32_t tick) {
+    if (++stamp_.beat > base_.numerator) {
+        stamp_.beat = 1;
+        ++stamp_.bar;
     }
+    stamp_.tick = tick;
+    ticks_ = ticks;
+    return stamp_;
+}
+
+TimeStamp StampCache::afresh(int32_t ticks, const TimeBase& base) {
     stamp_ = TimeStamp::fromTicks(ticks, base);
     base_ = base;
     perBeat_ = ticksPerBeat(base);
@@ -230,18 +225,51 @@ bool TimeStamp::laterThan(const TimeStamp& other) const {
     return tick > other.tick;
 }
 
+namespace {
+
+// Where the body of an event of `length` bytes begins, within its bytes.
+int32_t clampedBodyStart(const EventOrigin& origin, int32_t length) {
+    return origin.bodyStart < 0 ? 0 : origin.bodyStart < length ? origin.bodyStart : length;
+}
+
+// Copies `n` bytes, 1 to 8: those of a channel message one by one (they
+// were stored one by one, and a wider load of them would wait for the
+// stores), more in two fixed-size copies that may overlap.
+void copyFew(uint8_t* to, const uint8_t* from, int32_t n) {
+    if (n <= 3) {
+        to[0] = from[0];
+        if (n > 1) to[1] = from[1];
+        if (n > 2) to[2] = from[2];
+    } else {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    }
+}
+
+}  // namespace
+
+CMidiEvent::Flags CMidiEvent::initialFlags(const EventOrigin& origin) {
+    Flags flags{};
+    flags.kind = static_cast<uint32_t>(origin.kind) & 63;
+    const int32_t bodyStart = clampedBodyStart(origin, origin.length < 0 ? 0 : origin.length);
+    flags.bodyStart = std::min<uint32_t>(static_cast<uint32_t>(bodyStart), FarBody);
+    flags.statusInFile = origin.statusInFile ? 1 : 0;
+    return flags;
+}
+
+// The word of fields is built apart and stored whole: the room an event is
+// built in is often cold (or was another thread's), and setting its fields
+// one by one in place would read the old word first.
 CMidiEvent::CMidiEvent(SourceContext& ctx, const EventOrigin& origin)
-    : kind_(static_cast<uint32_t>(origin.kind) & 63),
-      statusInFile_(origin.statusInFile ? 1 : 0),
+    : flags_(initialFlags(origin)),
       length_(origin.length < 0 ? 0 : origin.length),
       filePosition_(origin.filePosition) {
-    const int32_t bodyStart = origin.bodyStart < 0 ? 0 : origin.bodyStart < length_ ? origin.bodyStart : length_;
-    const bool farBody = static_cast<uint32_t>(bodyStart) >= FarBody;  // then the bytes are on the heap
-    bodyStart_ = farBody ? FarBody : static_cast<uint32_t>(bodyStart);
+    const int32_t bodyStart = clampedBodyStart(origin, length_);
+    const bool farBody = flags_.bodyStart == FarBody;  // then the bytes are on the heap
     const uint8_t* bytes = origin.bytes;
     if (length_ <= InlineBytes) {
-        // A channel message of a few bytes: copied byte by byte, cheaper than a call.
-        for (int32_t i = 0; i < length_; ++i) bytes_.inline_[i] = bytes ? bytes[i] : 0;
+        // A channel message of a few bytes: the bytes after them stay 0.
+        if (bytes && length_ > 0) copyFew(bytes_.inline_, bytes, length_);
     } else {
         const size_t front = farBody ? sizeof(int32_t) : 0;
         uint8_t* block = new uint8_t[front + static_cast<size_t>(length_)];
@@ -253,40 +281,44 @@ CMidiEvent::CMidiEvent(SourceContext& ctx, const EventOrigin& origin)
             std::memset(bytes_.heap, 0, static_cast<size_t>(length_));
     }
 
-    TimeBase base = ctx.timeBase;
-    base.barOffset = origin.barOffset;
-    time_ = ctx.stamps.at(origin.ticks, base);
-    if (time_.laterThan(ctx.latestTime)) ctx.latestTime = time_;
+    time_ = ctx.stamps.at(origin.ticks, ctx.timeBase, origin.barOffset);
+    if (time_.laterThan(ctx.latestTime)) {
+        // Field by field: one wide load of the fields just stored apart would wait.
+        ctx.latestTime.bar = time_.bar;
+        ctx.latestTime.beat = time_.beat;
+        ctx.latestTime.tick = time_.tick;
+    }
 }
 
 CMidiEvent::~CMidiEvent() {
-    if (length_ > InlineBytes) delete[] (bytes_.heap - (bodyStart_ == FarBody ? sizeof(int32_t) : 0));
-    dropLine();
+    if (length_ > InlineBytes) delete[] (bytes_.heap - (flags_.bodyStart == FarBody ? sizeof(int32_t) : 0));
+    // Frees and writes nothing else: another thread may end events it only read.
+    if (flags_.lineOwned) delete[] line_;
 }
 
 int32_t CMidiEvent::bodyStart() const {
-    if (bodyStart_ != FarBody) return static_cast<int32_t>(bodyStart_);
+    if (flags_.bodyStart != FarBody) return static_cast<int32_t>(flags_.bodyStart);
     int32_t start;
     std::memcpy(&start, bytes_.heap - sizeof start, sizeof start);
     return start;
 }
 
 void CMidiEvent::dropLine() {
-    if (lineOwned_) delete[] line_;
+    if (flags_.lineOwned) delete[] line_;
     line_ = nullptr;
-    lineLength_ = 0;
-    lineOwned_ = 0;
-    timeElided_ = 0;
+    flags_.lineLength = 0;
+    flags_.lineOwned = 0;
+    flags_.timeElided = 0;
 }
 
 std::string_view CMidiEvent::keptText() const {
     if (!line_) return {};
-    if (lineLength_ == LongLine) {
+    if (flags_.lineLength == LongLine) {
         uint64_t n;
         std::memcpy(&n, line_, sizeof n);
         return std::string_view(line_ + sizeof n, static_cast<size_t>(n));
     }
-    return std::string_view(line_, lineLength_);
+    return std::string_view(line_, flags_.lineLength);
 }
 
 void CMidiEvent::format(SourceContext& ctx) {
@@ -295,11 +327,11 @@ void CMidiEvent::format(SourceContext& ctx) {
 }
 
 void CMidiEvent::formatWith(SourceContext& ctx, std::string& scratch, Arena* store) {
-    if (formatted_) return;
+    if (flags_.formatted) return;
     scratch.clear();
     buildLine(ctx, scratch);
     dropLine();
-    formatted_ = 1;
+    flags_.formatted = 1;
     if (scratch.empty()) return;
     // Kept at its exact size: the texts of every shown event stay with the
     // source. Most lines begin with the event's time stamp, which it need not
@@ -309,7 +341,7 @@ void CMidiEvent::formatWith(SourceContext& ctx, std::string& scratch, Arena* sto
     std::string_view stamp(stampText, time_.write(stampText));
     if (keep.size() > stamp.size() && keep.substr(0, stamp.size()) == stamp && keep[stamp.size()] == '\t') {
         keep.remove_prefix(stamp.size());
-        timeElided_ = 1;
+        flags_.timeElided = 1;
     }
     if (keep.size() >= LongLine) {
         uint64_t n = keep.size();
@@ -317,44 +349,44 @@ void CMidiEvent::formatWith(SourceContext& ctx, std::string& scratch, Arena* sto
         std::memcpy(own, &n, sizeof n);
         std::memcpy(own + sizeof n, keep.data(), keep.size());
         line_ = own;
-        lineLength_ = LongLine;
-        lineOwned_ = 1;
+        flags_.lineLength = LongLine;
+        flags_.lineOwned = 1;
     } else if (store) {
         line_ = store->keep(keep);
-        lineLength_ = static_cast<uint32_t>(keep.size()) & LongLine;
+        flags_.lineLength = static_cast<uint32_t>(keep.size()) & LongLine;
     } else {
         char* own = new char[keep.size()];
         std::memcpy(own, keep.data(), keep.size());
         line_ = own;
-        lineLength_ = static_cast<uint32_t>(keep.size()) & LongLine;
-        lineOwned_ = 1;
+        flags_.lineLength = static_cast<uint32_t>(keep.size()) & LongLine;
+        flags_.lineOwned = 1;
     }
 }
 
 void CMidiEvent::resetText() {
     dropLine();
-    formatted_ = 0;
+    flags_.formatted = 0;
     onReset();
 }
 
 std::string CMidiEvent::storedLine() const {
     std::string line;
-    if (timeElided_) line = time_.text();
+    if (flags_.timeElided) line = time_.text();
     line.append(keptText());
     return line;
 }
 
 std::string CMidiEvent::lineText(SourceContext& ctx) {
-    if (!formatted_) format(ctx);
+    if (!flags_.formatted) format(ctx);
     return storedLine();
 }
 
 std::string_view CMidiEvent::lineView(SourceContext& ctx, std::string& scratch, Arena* store) {
-    if (!formatted_) {
+    if (!flags_.formatted) {
         formatWith(ctx, scratch, store);
         if (!scratch.empty()) return scratch;  // the text just built, whole
     }
-    if (!timeElided_) return keptText();
+    if (!flags_.timeElided) return keptText();
     char stampText[TimeStamp::TextCapacity];
     scratch.assign(stampText, time_.write(stampText));
     scratch.append(keptText());
@@ -362,7 +394,7 @@ std::string_view CMidiEvent::lineView(SourceContext& ctx, std::string& scratch, 
 }
 
 std::string CMidiEvent::hexDump(SourceContext& ctx) {
-    if (!formatted_) format(ctx);
+    if (!flags_.formatted) format(ctx);
     std::string hex;
     appendHexDump(hex);
     return hex;
@@ -389,7 +421,7 @@ void CMidiEvent::appendHexDump(std::string& hex) const {
     *at++ = '>';
     *at++ = ' ';
     const uint8_t* bytes = data();
-    for (int32_t i = statusInFile_ ? 0 : 1; i < length_ && i < 40; ++i) {
+    for (int32_t i = flags_.statusInFile ? 0 : 1; i < length_ && i < 40; ++i) {
         *at++ = Digits[bytes[i] >> 4];
         *at++ = Digits[bytes[i] & 15];
         *at++ = ' ';

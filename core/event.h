@@ -71,14 +71,14 @@ public:
     void appendHexDump(std::string& out) const;
     // The stored line text without formatting (empty before the first request).
     std::string storedLine() const;
-    bool formatted() const { return formatted_ != 0; }
+    bool formatted() const { return flags_.formatted != 0; }
 
     virtual int16_t keyNumber() const { return 1; }
     virtual bool usesDrumBank() const { return false; }
 
     // The kind the reader read, and what its row in EventKinds says: the
     // bits the filters choose by, the codes, the channel of a channel message.
-    EventKind kind() const { return static_cast<EventKind>(kind_); }
+    EventKind kind() const { return static_cast<EventKind>(flags_.kind); }
     // The row of the event's kind, or null for an event of no kind.
     const EventKindRecord* kindRow() const { return findKind(kind()); }
     uint32_t categoryMask() const { return row().category; }
@@ -108,7 +108,7 @@ public:
     // Byte `i` of the event, 0 past its end.
     uint8_t byteAt(int32_t i) const { return i >= 0 && i < length_ ? data()[i] : 0; }
     uint32_t filePosition() const { return filePosition_; }
-    bool statusInFile() const { return statusInFile_ != 0; }
+    bool statusInFile() const { return flags_.statusInFile != 0; }
     const TimeStamp& time() const { return time_; }
     std::string timeText() const { return time_.text(); }
 
@@ -123,7 +123,7 @@ private:
     static constexpr int32_t InlineBytes = 8;
 
     // Kept line texts of this many bytes or more carry their length in
-    // front of the text (an own allocation) instead of in lineLength_.
+    // front of the text (an own allocation) instead of in lineLength.
     static constexpr uint32_t LongLine = (uint32_t{1} << 16) - 1;
     // A body start of this or more (a length field of 60 bytes and more) is
     // kept in the four bytes in front of the event's bytes on the heap.
@@ -139,7 +139,7 @@ private:
 
     void formatWith(SourceContext& ctx, std::string& scratch, Arena* store);
     void dropLine();
-    // What is kept of the line text (without the time stamp when timeElided_).
+    // What is kept of the line text (without the time stamp when timeElided).
     std::string_view keptText() const;
 
     // Every event of a file lives as long as its source: the fields are packed
@@ -148,16 +148,21 @@ private:
         uint8_t inline_[InlineBytes];
         uint8_t* heap;
     } bytes_{};
-    const char* line_ = nullptr;  // the kept text, exactly lineLength_ bytes
-    uint32_t lineLength_ : 16 = 0;
-    uint32_t kind_ : 6 = static_cast<uint32_t>(EventKind::None);
-    uint32_t bodyStart_ : 6 = 0;  // where body() begins (FarBody: kept on the heap)
-    // The line text began with the time stamp and a tab: the stamp is not
-    // kept twice (the event has its time) but written in front again.
-    uint32_t timeElided_ : 1 = 0;
-    uint32_t statusInFile_ : 1 = 0;
-    uint32_t formatted_ : 1 = 0;
-    uint32_t lineOwned_ : 1 = 0;  // line_ is this event's own allocation, not in a store
+    const char* line_ = nullptr;  // the kept text, exactly flags_.lineLength bytes
+    // One word of fields, built whole by the constructor (see there).
+    struct Flags {
+        uint32_t lineLength : 16;
+        uint32_t kind : 6;
+        uint32_t bodyStart : 6;  // where body() begins (FarBody: kept on the heap)
+        // The line text began with the time stamp and a tab: the stamp is not
+        // kept twice (the event has its time) but written in front again.
+        uint32_t timeElided : 1;
+        uint32_t statusInFile : 1;
+        uint32_t formatted : 1;
+        uint32_t lineOwned : 1;  // line_ is this event's own allocation, not in a store
+    };
+    static Flags initialFlags(const EventOrigin& origin);
+    Flags flags_;
     int32_t length_ = 0;
     uint32_t filePosition_ = 0;
     TimeStamp time_;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -29,9 +31,10 @@ struct TimeBase {
     int32_t numerator = 4;
     int32_t denominator = 4;
     int32_t ppqn = 0;
-    int32_t barOffset = 0;  // on an SMPTE clock: frames before the tick count
     int32_t framesPerSecond = 0;  // 0 for musical time; 29 stands for 29.97 drop frame
     int32_t ticksPerFrame = 0;
+    // Last: the stamp cache compares the fields before it as one piece of memory.
+    int32_t barOffset = 0;  // on an SMPTE clock: frames before the tick count
 
     // From the header's division bytes: PPQN, or an SMPTE clock when the top
     // bit of the high byte is set (the high byte is then minus the frame rate).
@@ -86,9 +89,34 @@ struct TimeStamp {
 // last one instead of being worked out afresh with its divisions.
 class StampCache {
 public:
-    TimeStamp at(int32_t ticks, const TimeBase& base);
+    TimeStamp at(int32_t ticks, const TimeBase& base) { return at(ticks, base, base.barOffset); }
+    // The stamp under `base` with the bar offset `barOffset` in place of its own.
+    // Inline: every event is stamped, and most move on within their beat.
+    TimeStamp at(int32_t ticks, const TimeBase& base, int32_t barOffset) {
+        // The meter and clock, every field before the bar offset, as a few wide compares.
+        static_assert(offsetof(TimeBase, barOffset) + sizeof(int32_t) == sizeof(TimeBase), "the bar offset comes last");
+        if (ticks_ >= 0 && ticks >= ticks_ && ticks - ticks_ < perBeat_ && barOffset == base_.barOffset &&
+            std::memcmp(&base, &base_, offsetof(TimeBase, barOffset)) == 0) {
+            // Less than a beat later: at most one beat (and bar) is carried.
+            int32_t tick = stamp_.tick + (ticks - ticks_);
+            if (tick < perBeat_) {
+                stamp_.tick = tick;
+                ticks_ = ticks;
+                return stamp_;
+            }
+            if (stamp_.bar < std::numeric_limits<int32_t>::max() - 1) return carried(ticks, tick - perBeat_);
+        }
+        TimeBase offset = base;
+        offset.barOffset = barOffset;
+        return afresh(ticks, offset);
+    }
 
 private:
+    // Moves on into the next beat, at `tick` in it.
+    TimeStamp carried(int32_t ticks, int32_t tick);
+    // Works the stamp out with its divisions and keeps it to move on from.
+    TimeStamp afresh(int32_t ticks, const TimeBase& base);
+
     TimeBase base_;
     TimeStamp stamp_;
     int32_t ticks_ = -1;  // -1: nothing to move on from

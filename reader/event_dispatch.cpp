@@ -14,49 +14,52 @@
 
 namespace seqlens {
 
-void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
+void CMidiSource::Reader::dispatchChannel(uint32_t p, uint8_t status) {
+    ChannelBytes message;
     switch (status >> 4) {
         case 0x8:
-            readDataBytes(p, 2);
-            add<CNoteOffEvent>(p);
+            readChannelBytes(p, status, 2, message);
+            add<CNoteOffEvent>(p, message);
             return;
         case 0x9: {
-            readDataBytes(p, 2);
-            if (item_.size() < 3 || item_[2] == 0) {
-                add<CNoteOffEvent>(p);
+            readChannelBytes(p, status, 2, message);
+            if (message.length < 3 || message.bytes[2] == 0) {
+                add<CNoteOffEvent>(p, message);
                 return;
             }
-            auto& note = add<CNoteOnEvent>(p);
+            auto& note = add<CNoteOnEvent>(p, message);
             if (const auto& last = channels_.lastProgram(status & 15)) note.bank = *last;
             return;
         }
         case 0xA: {
-            readDataBytes(p, 2);
-            auto& touch = add<CAftertouchEvent>(p);
+            readChannelBytes(p, status, 2, message);
+            auto& touch = add<CAftertouchEvent>(p, message);
             if (const auto& last = channels_.lastProgram(status & 15)) touch.bank = *last;
             return;
         }
         case 0xB:
-            readDataBytes(p, 2);
-            channels_.controlChange(add<CControlChangeEvent>(p), *this);
+            readChannelBytes(p, status, 2, message);
+            channels_.controlChange(add<CControlChangeEvent>(p, message), *this);
             return;
         case 0xC: {
-            readDataBytes(p, 1);
-            auto& change = add<CProgramChangeEvent>(p);
+            readChannelBytes(p, status, 1, message);
+            auto& change = add<CProgramChangeEvent>(p, message);
             change.bank = channels_.programChange(status & 15, change.byteAt(1));
             return;
         }
         case 0xD:
-            readDataBytes(p, 1);
-            add<CChannelPressureEvent>(p);
+            readChannelBytes(p, status, 1, message);
+            add<CChannelPressureEvent>(p, message);
             return;
-        case 0xE:
-            readDataBytes(p, 2);
-            add<CPitchWheelEvent>(p);
+        default:  // 0xE
+            readChannelBytes(p, status, 2, message);
+            add<CPitchWheelEvent>(p, message);
             return;
-        default:
-            break;
     }
+}
+
+void CMidiSource::Reader::dispatch(uint32_t p, uint8_t status) {
+    startItem(status);
     switch (status) {
         case 0xF0: {
             VarLen length = varLen(true);
@@ -166,7 +169,7 @@ void CMidiSource::Reader::dispatchMeta(uint32_t p) {
 
 CParameterNumberEvent& CMidiSource::Reader::beginGroup(ParameterGroup group, const CControlChangeEvent& first) {
     // A group holds the status byte of the controller that began it.
-    EventOrigin from = origin(first.filePosition(), item_.data(), 1, false);
+    EventOrigin from = origin(first.filePosition(), first.data(), 1, false);
     groupPlaces_[static_cast<size_t>(first.channel())][static_cast<size_t>(group)] = placeNow();
     if (group == ParameterGroup::Nrpn) {
         from.kind = CNrpnEvent::Kind;

@@ -35,8 +35,16 @@ public:
     // Room the consumer offers to keep an event in; null when it keeps none.
     void* consumerRoom(size_t size, size_t alignment) { return consumer_.roomToKeep(size, alignment); }
     // An event of this step, in list order, where it stands and who ends it.
+    // Most steps make one event: it takes the first place, the others follow
+    // it in a list.
     void add(CMidiEvent* event, EventHolder holder, const EventPlace& place) {
-        events_.push_back({event, holder, place});
+        Stepped& stepped = first_.event ? another() : first_;
+        stepped.event = event;
+        stepped.holder = holder;
+        // Field by field, as they were stored: one wide load of fields just
+        // stored apart waits for the stores to reach the cache.
+        stepped.place.chunk = place.chunk;
+        stepped.place.ticks = place.ticks;
     }
     // Hands the events of the step to the consumer in list order and starts
     // the next step; false once the consumer has stopped the reading.
@@ -44,17 +52,16 @@ public:
     // event the consumer would keep but does not get (the reading was
     // stopped) ends here.
     bool handToConsumer(EventPlace& handed) {
-        for (const Stepped& stepped : events_) {
-            handed = stepped.place;
-            if (stepped.holder == EventHolder::Consumer) {
-                if (stopped_) stepped.event->~CMidiEvent();
-                else if (!consumer_.keep(*stepped.event)) stopped_ = true;
-                continue;
-            }
-            if (!stopped_ && !consumer_.consume(*stepped.event)) stopped_ = true;
-            if (stepped.holder == EventHolder::Step) stepped.event->~CMidiEvent();
+        if (!first_.event) {
+            transientUsed_ = 0;
+            return !stopped_;
         }
-        events_.clear();
+        hand(first_, handed);
+        first_.event = nullptr;
+        if (!events_.empty()) {
+            for (const Stepped& stepped : events_) hand(stepped, handed);
+            events_.clear();
+        }
         transientUsed_ = 0;
         return !stopped_;
     }
@@ -65,11 +72,25 @@ private:
     EventConsumer& consumer_;
     bool stopped_ = false;
     struct Stepped {
-        CMidiEvent* event;
-        EventHolder holder;
+        CMidiEvent* event = nullptr;
+        EventHolder holder = EventHolder::Source;
         EventPlace place;
     };
-    std::vector<Stepped> events_;
+    // Room for an event after the step's first.
+    [[gnu::noinline]] Stepped& another() { return events_.emplace_back(); }
+    void hand(const Stepped& stepped, EventPlace& handed) {
+        handed.chunk = stepped.place.chunk;
+        handed.ticks = stepped.place.ticks;
+        if (stepped.holder == EventHolder::Consumer) {
+            if (stopped_) stepped.event->~CMidiEvent();
+            else if (!consumer_.keep(*stepped.event)) stopped_ = true;
+            return;
+        }
+        if (!stopped_ && !consumer_.consume(*stepped.event)) stopped_ = true;
+        if (stepped.holder == EventHolder::Step) stepped.event->~CMidiEvent();
+    }
+    Stepped first_;                // the step's first event (none: null)
+    std::vector<Stepped> events_;  // those after it
     size_t transientUsed_ = 0;
     alignas(std::max_align_t) std::byte transient_[4096];
 };

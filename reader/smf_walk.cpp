@@ -47,7 +47,7 @@ VarLen CMidiSource::Reader::varLen(bool keep) {
     return quantity;
 }
 
-bool CMidiSource::Reader::deltaTime() {
+bool CMidiSource::Reader::longDeltaTime() {
     size_t at = pos_;
     uint64_t delta = 0;
     uint8_t b = 0;
@@ -74,8 +74,7 @@ bool CMidiSource::Reader::deltaTime() {
     return true;
 }
 
-void CMidiSource::Reader::foldTicks() {
-    if (ticks_ < (int64_t{1} << 30)) return;
+void CMidiSource::Reader::foldLargeTicks() {
     int64_t units = 0;
     ticks_ = TimeStamp::foldTicks(ticks_, ctx_.timeBase, units);
     folded_ = std::min<int64_t>(folded_ + units, std::numeric_limits<int32_t>::max());
@@ -99,6 +98,15 @@ void CMidiSource::Reader::readDataBytes(uint32_t p, uint64_t count) {
     if (got == count) return;
     uint64_t status = statusInFile_ ? 1 : 0;  // a status byte from running status is not in the file
     recordTruncation(messageName(item_[0]), p, true, false, status + count, status + got);
+}
+
+void CMidiSource::Reader::channelBytesCut(uint32_t p, ChannelBytes& message, uint64_t count) {
+    size_t got = size() - pos_;  // fewer than `count`
+    for (size_t i = 0; i < got; ++i) message.bytes[1 + i] = file_[pos_ + i];
+    pos_ += got;
+    message.length = 1 + static_cast<int32_t>(got);
+    uint64_t status = statusInFile_ ? 1 : 0;  // a status byte from running status is not in the file
+    recordTruncation(messageName(message.bytes[0]), p, true, false, status + count, status + got);
 }
 
 int16_t CMidiSource::Reader::readSysExBank() {
@@ -204,16 +212,27 @@ bool CMidiSource::Reader::readEvents(Statuses& statuses, unsigned count) {
             --pos_;
             statusInFile_ = false;
         }
-        startItem(status);
         if (status < 0x80) {
             error_ = ReadError::CorruptSource;
             return false;
         }
-        dispatch(p, status);
+        // Channel messages, the bulk of every file, go straight to their own dispatch.
+        if (status < 0xF0) dispatchChannel(p, status);
+        else dispatch(p, status);
         if (!handStepToConsumer()) return false;
         if (stop_) return false;
     }
     return true;
+}
+
+void CMidiSource::Reader::listEventToKeep(CMidiEvent* event, EventHolder holder, const EventPlace& place) {
+    if (!step_) {
+        src_.events_.push_back(event);
+        if (ctx_.env.keepPlaces) src_.places_.push_back(place);
+        return;
+    }
+    step_->add(event, holder, place);
+    src_.retained_.push_back(event);
 }
 
 void CMidiSource::Reader::chunkBegins(size_t at, ChunkId id) {

@@ -82,12 +82,51 @@ private:
         pos_ += n;
         return n;
     }
-    // The `count` data bytes of a channel or system message at `p`.
+    // The `count` data bytes of a system message at `p`.
     void readDataBytes(uint32_t p, uint64_t count);
+    // A channel message: its status byte and the data bytes the file holds
+    // of it. Read apart from the item (the bulk of every file: three bytes
+    // need no vector).
+    struct ChannelBytes {
+        std::array<uint8_t, 3> bytes{};
+        int32_t length = 1;
+    };
+    // The status byte `status` and its `count` data bytes of the channel
+    // message at `p`, into `message`; what the end of the file cut is
+    // recorded. Byte by byte into the caller's message, not returned: the
+    // event's constructor reads them byte by byte, and a wider load of
+    // bytes just stored apart would wait for the stores.
+    void readChannelBytes(uint32_t p, uint8_t status, uint64_t count, ChannelBytes& message) {
+        message.bytes[0] = status;
+        if (size() - pos_ >= count) {
+            message.bytes[1] = file_[pos_];
+            if (count == 2) message.bytes[2] = file_[pos_ + 1];
+            pos_ += count;
+            message.length = 1 + static_cast<int32_t>(count);
+            return;
+        }
+        channelBytesCut(p, message, count);
+    }
+    // The end of the file cut the channel message: what it holds of it.
+    void channelBytesCut(uint32_t p, ChannelBytes& message, uint64_t count);
+    // The event of the channel message at `p` whose status byte (or running status) is `status`.
+    void dispatchChannel(uint32_t p, uint8_t status);
     // A variable-length quantity, its bytes appended to the item when `keep`.
     VarLen varLen(bool keep);
-    // The delta time before an event; false when reading ends at it.
-    bool deltaTime();
+    // The delta time before an event; false when reading ends at it. Most
+    // are one byte (the notes of a chord, a run): read here, inline.
+    bool deltaTime() {
+        if (pos_ < size() && file_[pos_] < 0x80) {
+            int64_t delta = file_[pos_++];
+            ticks_ += delta;
+            src_.layout_.trackTickCount += delta;
+            foldTicks();
+            return true;
+        }
+        return longDeltaTime();
+    }
+    // A delta time of more bytes, or one the end of the file cuts.
+    bool longDeltaTime();
     // The status of the last event and the running status, from one stretch
     // of events to the next.
     struct Statuses {
@@ -117,14 +156,17 @@ private:
                           uint64_t length = 0, uint64_t held = 0);
     // Moves whole bars (frames) out of a tick count grown large, so that the
     // count handed to the events fits their 32 bits.
-    void foldTicks();
+    void foldTicks() {
+        if (ticks_ >= (int64_t{1} << 30)) foldLargeTicks();
+    }
+    void foldLargeTicks();
     // After an End of Track: lists the chunk headers that follow, reading a
     // CASM chunk whole and stepping into an OTSc chunk, up to the next chunk
     // read as a track (MTrk, XFIH, XFKM), the end of the file, an FNRc or an
     // unknown chunk.
     void readToNextTrack(uint32_t p);
-    // The event of the message at `p` whose status byte (or running status)
-    // is `status`, with the bytes it takes after it.
+    // The event of the system message, SysEx or meta event at `p` whose
+    // status byte is `status` (F0 and up), with the bytes it takes after it.
     void dispatch(uint32_t p, uint8_t status);
     // The meta event at `p`, after its FF.
     void dispatchMeta(uint32_t p);
@@ -138,14 +180,24 @@ private:
     // body of a SysEx or meta event begins at `bodyStart` in the item.
     template <class E>
     E& add(uint32_t p, int32_t bodyStart = 0) {
+        return add<E>(p, item_.data(), static_cast<int32_t>(item_.size()), bodyStart);
+    }
+    // An event of class E of a channel message.
+    template <class E>
+    E& add(uint32_t p, const ChannelBytes& message) {
+        return add<E>(p, message.bytes.data(), message.length, 0);
+    }
+    // An event of class E of these bytes.
+    template <class E>
+    E& add(uint32_t p, const uint8_t* bytes, int32_t length, int32_t bodyStart) {
         void* room = nullptr;
         EventHolder holder = EventHolder::Source;
-        if (step_ && !outlivesItsTurn<E>()) {
+        if (step_ && !outlivesItsTurn<E>(bytes, length)) {
             if ((room = step_->consumerRoom(sizeof(E), alignof(E)))) holder = EventHolder::Consumer;
             else if ((room = step_->transientRoom(sizeof(E), alignof(E)))) holder = EventHolder::Step;
         }
         if (!room) room = src_.arena_.allocate(sizeof(E), alignof(E));
-        EventOrigin from = origin(p, item_.data(), static_cast<int32_t>(item_.size()), statusInFile_);
+        EventOrigin from = origin(p, bytes, length, statusInFile_);
         from.kind = E::Kind;
         from.bodyStart = bodyStart;
         E* event = new (room) E(ctx_, from);
@@ -166,9 +218,9 @@ private:
     // One-shot: controllers that an RPN or NRPN group may link stay until the
     // source goes; every other event only until the consumer has had it.
     template <class E>
-    bool outlivesItsTurn() const {
+    bool outlivesItsTurn([[maybe_unused]] const uint8_t* bytes, [[maybe_unused]] int32_t length) const {
         if constexpr (std::is_same_v<E, CControlChangeEvent>) {
-            return joinsParameterGroup(item_.size() > 1 ? item_[1] : 0);
+            return joinsParameterGroup(length > 1 ? bytes[1] : 0);
         } else {
             return false;
         }
@@ -176,14 +228,11 @@ private:
     // Adds the event to the source's list, or (one-shot) to the events of this
     // step; one that outlives its turn stays with the source.
     void listEvent(CMidiEvent* event, EventHolder holder, const EventPlace& place) {
-        if (!step_) {
-            src_.events_.push_back(event);
-            if (ctx_.env.keepPlaces) src_.places_.push_back(place);
-            return;
-        }
-        step_->add(event, holder, place);
-        if (holder == EventHolder::Source) src_.retained_.push_back(event);
+        if (step_ && holder != EventHolder::Source) step_->add(event, holder, place);  // inline: nearly every event
+        else listEventToKeep(event, holder, place);
     }
+    // An event the source keeps (every event of a kept reading).
+    void listEventToKeep(CMidiEvent* event, EventHolder holder, const EventPlace& place);
 
     CMidiSource& src_;
     SourceContext& ctx_;

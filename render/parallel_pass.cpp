@@ -48,8 +48,7 @@ public:
         if (alignment > alignof(std::max_align_t) || size > PieceSize) return nullptr;
         size_t at = (used_ + alignment - 1) & ~(alignment - 1);  // alignments are powers of two
         if (!current_ || at + size > PieceSize) {
-            if (next_ == pieces_.size()) pieces_.push_back(std::unique_ptr<Piece>(new Piece));
-            current_ = pieces_[next_++]->bytes;
+            nextPiece();
             at = 0;
         }
         used_ = at + size;
@@ -66,6 +65,11 @@ private:
     struct Piece {
         alignas(std::max_align_t) std::byte bytes[PieceSize];
     };
+    // Out of line: take() runs for every event, a new piece once in a thousand.
+    [[gnu::noinline]] void nextPiece() {
+        if (next_ == pieces_.size()) pieces_.push_back(std::unique_ptr<Piece>(new Piece));
+        current_ = pieces_[next_++]->bytes;
+    }
     std::vector<std::unique_ptr<Piece>> pieces_;
     size_t next_ = 0;  // the piece after the current one
     std::byte* current_ = nullptr;
