@@ -228,10 +228,20 @@ async function main() {
   });
 
   await check('the choices are remembered', async () => {
+    // Chosen here: the filter case before needs the corpus, and without it
+    // nothing was chosen yet.
+    await page.evaluate(() => {
+      for (const input of document.querySelectorAll('#event-boxes input'))
+        input.checked = ['notes', 'program', 'sysex'].includes(input.value);
+      for (const input of document.querySelectorAll('#channel-boxes input')) input.checked = Number(input.value) <= 4;
+      document.querySelector('#summary-box').dispatchEvent(new Event('change'));
+    });
     await page.reload();
     await page.waitForFunction(() => document.body.dataset.ready === '1');
     const events = await page.$$eval('#event-boxes input:checked', (inputs) => inputs.map((input) => input.value));
     assert.deepStrictEqual(events.sort(), ['notes', 'program', 'sysex']);
+    const channels = await page.$$eval('#channel-boxes input:checked', (inputs) => inputs.map((input) => input.value));
+    assert.deepStrictEqual(channels.map(Number).sort((a, b) => a - b), [1, 2, 3, 4]);
     await page.evaluate(() => localStorage.clear());
     await page.reload();
     await page.waitForFunction(() => document.body.dataset.ready === '1');
