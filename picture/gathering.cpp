@@ -81,7 +81,7 @@ public:
 
     // The reading thread's.
     void add(CMidiEvent& event) {
-        filling_->digests.push_back(gathering_.digest(event, filling_->extras));
+        gathering_.digest(event, filling_->digests.emplace_back(), filling_->extras);
         if (filling_->digests.size() >= BlockDigests) submit();
     }
     // Places what is left and ends the thread; false when the placing ran
@@ -221,7 +221,8 @@ bool Gathering::consume(CMidiEvent& event) {
         beside_->add(event);
     } else {
         extras_.clear();
-        const Digest d = digest(event, extras_);
+        Digest d;
+        digest(event, d, extras_);
         take(d, extras_.empty() ? nullptr : &extras_.front());
     }
     return true;
@@ -229,9 +230,9 @@ bool Gathering::consume(CMidiEvent& event) {
 
 static_assert(sizeof(Gathering::Digest) == 16, "a digest fills a quarter of a cache line");
 
-Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<Extra>& extras) {
-    Digest d{event.time(), event.kind(), event.byteAt(1), event.byteAt(2),
-             static_cast<uint8_t>(event.byteAt(0) & 15)};
+void Gathering::digest(CMidiEvent& event, Digest& d, std::vector<Extra>& extras) {
+    d = Digest{event.time(), event.kind(), event.byteAt(1), event.byteAt(2),
+               static_cast<uint8_t>(event.byteAt(0) & 15)};
     if (event.length() >= 3) d.flags |= Digest::ThreeBytes;
     auto extra = [&d, &extras]() -> Extra& {
         d.flags |= Digest::HasExtra;
@@ -256,7 +257,7 @@ Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<Extra>& extra
         extra().value = static_cast<int32_t>(sysExGroupOf(sysExFamily(event.body())));
     }
     if ((category & Category::EndOfTrack) && isChunkHeader(event)) d.flags |= Digest::ChunkHeader;
-    if (!(category & Category::MetaGroup)) return d;
+    if (!(category & Category::MetaGroup)) return;
     switch (event.kind()) {
         case EventKind::TimeSignature: {
             const auto& signature = static_cast<const CTimeSignatureEvent&>(event);
@@ -284,7 +285,6 @@ Gathering::Digest Gathering::digest(CMidiEvent& event, std::vector<Extra>& extra
             break;
         default: break;
     }
-    return d;
 }
 
 void Gathering::take(const Digest& d, Extra* extra) {

@@ -189,9 +189,12 @@ private:
     };
 
     void start();
-    // The reading thread's part: what the event says, with the names it
-    // needs the context for (`extras` gets the event's Extra, if it has one).
-    Digest digest(CMidiEvent& event, std::vector<Extra>& extras);
+    // The reading thread's part: what the event says, into `d`, with the
+    // names it needs the context for (`extras` gets the event's Extra, if it
+    // has one). Written where it is kept: a digest returned by value would be
+    // read back whole right after its bytes were stored one by one, and that
+    // read waits for every one of them.
+    void digest(CMidiEvent& event, Digest& d, std::vector<Extra>& extras);
     void take(const Digest& d, Extra* extra);
     void surveyEvent(const Digest& d, const Extra* extra);
     void place(const Digest& d, Extra* extra);
