@@ -26,19 +26,6 @@ AnalysisOptions fullProtocolOptions() {
     return options;
 }
 
-bool channelMessageKind(EventKind kind) {
-    switch (kind) {
-        case EventKind::NoteOff:
-        case EventKind::NoteOn:
-        case EventKind::Aftertouch:
-        case EventKind::ControlChange:
-        case EventKind::ProgramChange:
-        case EventKind::ChannelPressure:
-        case EventKind::PitchWheel: return true;
-        default: return false;
-    }
-}
-
 EventShown eventShown(EventKind kind, uint8_t status, const AnalysisOptions& options) {
     const EventKindRecord* row = findKind(kind);
     if (!row) return {};

@@ -65,7 +65,19 @@ private:
 
 // True for the kinds of the channel messages themselves (Note Off ..
 // Pitch Wheel; not the RPN and NRPN groups the reader makes of controllers).
-bool channelMessageKind(EventKind kind);
+// Asked for every event the passes take: inline.
+inline bool channelMessageKind(EventKind kind) {
+    switch (kind) {
+        case EventKind::NoteOff:
+        case EventKind::NoteOn:
+        case EventKind::Aftertouch:
+        case EventKind::ControlChange:
+        case EventKind::ProgramChange:
+        case EventKind::ChannelPressure:
+        case EventKind::PitchWheel: return true;
+        default: return false;
+    }
+}
 
 struct EventPlace;
 struct SourceContext;
