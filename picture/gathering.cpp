@@ -81,7 +81,15 @@ public:
 
     // The reading thread's.
     void add(CMidiEvent& event) {
-        gathering_.digest(event, filling_->digests.emplace_back(), filling_->extras);
+        Digest& d = filling_->digests.emplace_back();
+        try {
+            gathering_.digest(event, d, filling_->extras);
+        } catch (...) {
+            // Not placed half made (it may promise an Extra that was not
+            // added) when the block is placed at the end.
+            filling_->digests.pop_back();
+            throw;
+        }
         if (filling_->digests.size() >= BlockDigests) submit();
     }
     // Places what is left and ends the thread; false when the placing ran

@@ -7,6 +7,7 @@
 #include <filesystem>
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #define SEQLENS_PICTURE_THREADS 1
+#include <exception>
 #include <system_error>
 #include <thread>
 #endif
@@ -228,15 +229,29 @@ void fillRoll(Picture& pic, const Placed& placed, double latest) {
         for (size_t sum = 0; split < rows - 1 && sum + weight[static_cast<size_t>(split)] <= total / 2; ++split)
             sum += weight[static_cast<size_t>(split)];
         split = std::max(split, 1);
+        // Memory may run out on either thread: the run then stops as on one.
+        std::exception_ptr secondFailed;
         std::thread second;
         try {
-            second = std::thread([&fillRows, split, rows] { fillRows(split, rows); });
+            second = std::thread([&fillRows, &secondFailed, split, rows] {
+                try {
+                    fillRows(split, rows);
+                } catch (...) {
+                    secondFailed = std::current_exception();
+                }
+            });
         } catch (const std::system_error&) {
             fillRows(0, rows);  // no second thread to be had
             return;
         }
-        fillRows(0, split);
+        try {
+            fillRows(0, split);
+        } catch (...) {
+            second.join();
+            throw;
+        }
         second.join();
+        if (secondFailed) std::rethrow_exception(secondFailed);
         return;
     }
 #endif
